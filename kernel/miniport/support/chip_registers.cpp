@@ -102,6 +102,69 @@ constexpr IndexedRow kMemoryRows[] = {
 #undef ZRV_MEMORY
 };
 
+// The TV encoder's registers by their number, and their fields, from the encoder's own list. Its spaces that are
+// reached without their name are named without it here too.
+struct EncoderRow {
+  std::string_view space;
+  std::string_view name;
+  uint32_t number;
+  std::string_view layout;
+};
+
+constexpr EncoderRow kEncoderRows[] = {
+#define ZRV_INLINE_SPACE(space)
+#define ZRV_ENCODER(space, name, number, layout) {#space, #name, number, #layout},
+#define ZRV_FIELD(space, name, high, low)
+#define ZRV_SIGNED_FIELD(space, name, high, low)
+#define ZRV_BIT(space, name, bit)
+#define ZRV_FLAG(space, name, bits)
+#define ZRV_VALUE(space, name, value)
+#include "kernel/miniport/support/tv_encoder_registers.inc"
+#undef ZRV_INLINE_SPACE
+#undef ZRV_ENCODER
+#undef ZRV_FIELD
+#undef ZRV_SIGNED_FIELD
+#undef ZRV_BIT
+#undef ZRV_FLAG
+#undef ZRV_VALUE
+};
+
+constexpr FieldRow kEncoderFieldRows[] = {
+#define ZRV_INLINE_SPACE(space)
+#define ZRV_ENCODER(space, name, number, layout)
+#define ZRV_FIELD(space, name, high, low) {#space, #name, BitField<high, low>::kMask, false},
+#define ZRV_SIGNED_FIELD(space, name, high, low) {#space, #name, BitField<high, low>::kMask, false},
+#define ZRV_BIT(space, name, bit) {#space, #name, Bit<bit>::kMask, false},
+#define ZRV_FLAG(space, name, bits) {#space, #name, bits, true},
+#define ZRV_VALUE(space, name, value)
+#include "kernel/miniport/support/tv_encoder_registers.inc"
+#undef ZRV_INLINE_SPACE
+#undef ZRV_ENCODER
+#undef ZRV_FIELD
+#undef ZRV_SIGNED_FIELD
+#undef ZRV_BIT
+#undef ZRV_FLAG
+#undef ZRV_VALUE
+};
+
+constexpr std::string_view kEncoderInlineSpaces[] = {
+#define ZRV_INLINE_SPACE(space) #space,
+#define ZRV_ENCODER(space, name, number, layout)
+#define ZRV_FIELD(space, name, high, low)
+#define ZRV_SIGNED_FIELD(space, name, high, low)
+#define ZRV_BIT(space, name, bit)
+#define ZRV_FLAG(space, name, bits)
+#define ZRV_VALUE(space, name, value)
+#include "kernel/miniport/support/tv_encoder_registers.inc"
+#undef ZRV_INLINE_SPACE
+#undef ZRV_ENCODER
+#undef ZRV_FIELD
+#undef ZRV_SIGNED_FIELD
+#undef ZRV_BIT
+#undef ZRV_FLAG
+#undef ZRV_VALUE
+};
+
 // Writes what fits and counts all, so that the caller learns the length it needs.
 class Writer {
  public:
@@ -143,9 +206,9 @@ void WriteValue(Writer& out, std::string_view name, uint32_t value) {
 
 // The flags that are set, each as a word (one that is partly set with its bits), then every field with its value, then
 // whatever bits no name covers. Two flags may share bits, as a group and its members do.
-void WriteFields(Writer& out, std::string_view layout, uint32_t value) {
+void WriteFields(Writer& out, std::string_view layout, uint32_t value, std::span<const FieldRow> rows = kFieldRows) {
   uint32_t named = 0;
-  for (const FieldRow& field : kFieldRows) {
+  for (const FieldRow& field : rows) {
     if (field.layout != layout) continue;
     named |= field.mask;
     const uint32_t bits = value & field.mask;
@@ -156,7 +219,7 @@ void WriteFields(Writer& out, std::string_view layout, uint32_t value) {
       WriteValue(out, Bare(field.name), bits);
     }
   }
-  for (const FieldRow& field : kFieldRows) {
+  for (const FieldRow& field : rows) {
     if (field.layout == layout && !field.flag) {
       WriteValue(out, field.name, (value & field.mask) >> std::countr_zero(field.mask));
     }
@@ -188,6 +251,24 @@ size_t DescribeIndexedWrite(std::span<const IndexedRow> rows, std::string_view w
 
 }  // namespace
 
+size_t chip_registers::DescribeTvEncoderWrite(uint32_t number, uint32_t value, std::span<char> out) {
+  Writer writer(out);
+  const auto* row = std::ranges::find(kEncoderRows, number, &EncoderRow::number);
+  if (row == std::end(kEncoderRows)) {
+    writer << "tv_encoder[";
+    writer.Hex(number) << "]: ";
+    writer.Hex(value);
+    return writer.length();
+  }
+  writer << "tv_encoder::";
+  if (std::ranges::find(kEncoderInlineSpaces, row->space) == std::end(kEncoderInlineSpaces)) {
+    writer << row->space << "::";
+  }
+  writer << row->name << ":";
+  WriteFields(writer, row->layout, value, kEncoderFieldRows);
+  return writer.length();
+}
+
 size_t chip_registers::DescribeRegisterWrite(ChipRegister reg, uint32_t value, std::span<char> out) {
   Writer writer(out);
   const auto* row = std::ranges::find(kRegisterRows, reg.offset, &RegisterRow::offset);
@@ -205,6 +286,8 @@ size_t chip_registers::DescribeRegisterWrite(ChipRegister reg, uint32_t value, s
 size_t RegisterWriteDescriber::Describe(ChipRegister reg, uint32_t value, std::span<char> out) {
   if (reg == clock_window::kIndex) clockIndex_ = clock_window::Address::Get(value);
   if (reg == memory_window::kIndex) memoryIndex_ = memory_window::WidestAddress::Get(value);
+  if (reg == tv_encoder_window::kIndex) encoderNumber_ = tv_encoder_index::Number::Get(value);
+  if (reg == tv_encoder_window::kData) return DescribeTvEncoderWrite(encoderNumber_, value, out);
   if (reg == clock_window::kData) return DescribeIndexedWrite(kClockRows, "clock_window", clockIndex_, value, out);
   if (reg == memory_window::kData) return DescribeIndexedWrite(kMemoryRows, "memory_window", memoryIndex_, value, out);
   return DescribeRegisterWrite(reg, value, out);

@@ -74,9 +74,15 @@ inline constexpr GpioBank kMediaGpio{media_gpio::kSelect, media_gpio::kValue, me
 // the offset alone for a register that is not listed.
 size_t DescribeRegisterWrite(ChipRegister reg, uint32_t value, std::span<char> out);
 
+// A register of the TV encoder, by the number that every board's encoder answers to wherever it sits, and its fields
+// by name, as "tv_encoder::kHDisplay: HDisplay=0x27f" (or "tv_encoder[0x7]: 0x1" for one that is not listed).
+size_t DescribeTvEncoderWrite(uint32_t number, uint32_t value, std::span<char> out);
+
 // The same for a run of writes as the chip takes them: a write to the data register of the clock block's window or of
 // the memory controller's is named by the register that the index written last selects, as "chip_clock_dividers:
-// Reference=0xc ...", and one that no name covers as "clock_window[0x3f]: 0x5".
+// Reference=0xc ...", and one that no name covers as "clock_window[0x3f]: 0x5". A write through an indexed TV
+// encoder's window is named by the encoder register that its number selects, as "tv_encoder::kHTotal: HTotal=0x359",
+// or as "tv_encoder[0x7]: 0x1".
 class RegisterWriteDescriber {
  public:
   size_t Describe(ChipRegister reg, uint32_t value, std::span<char> out);
@@ -84,6 +90,7 @@ class RegisterWriteDescriber {
  private:
   uint32_t clockIndex_ = 0;
   uint32_t memoryIndex_ = 0;
+  uint32_t encoderNumber_ = 0;
 };
 
 }  // namespace chip_registers

@@ -8,15 +8,13 @@ namespace {
 using namespace tv::output_control;
 
 void WriteSourceControl(const TvObjectData& tv) {
-  constexpr uint32_t kFromController = 0x4;
-  constexpr uint32_t kSecondController = 0x200;
-  constexpr uint32_t kLateSettings = 0x7B0000;
-  constexpr uint32_t kFastLineRate = 0x100;
+  using namespace tv::source_control;
   if (tv.Has(TvFlag::kOwnClocks)) return tv.Write(tv::kSourceControl, tv.modeState.decimation);
 
   const bool late = tv.Is(TV_CLASS_LATE);
-  tv.Write(tv::kSourceControl, kFromController | (late ? kLateSettings : 0) | (tv.controller ? kSecondController : 0));
-  if (late) tv.AssignBits(tv::kMergeControl[tv.controller], kFastLineRate, tv.Has(TvFlag::kFastLineRate));
+  tv.Write(tv::kSourceControl,
+           kFromController | (late ? kLateSettings : 0) | (tv.controller ? kFromSecondController : 0));
+  if (late) tv.AssignBits(tv::kMergeControl[tv.controller], tv::kMergeFastLineRate, tv.Has(TvFlag::kFastLineRate));
 }
 
 // The pixel at which the encoder starts a line: the controller's sync, less the pipeline between the two.

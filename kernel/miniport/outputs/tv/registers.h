@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "common/bit_field.h"
+#include "kernel/miniport/support/chip_registers.h"
 
 namespace zrv::mini {
 
@@ -31,135 +32,42 @@ constexpr TvRegister ChipHigh(uint16_t index) { return {TvRegister::kChipHigh, i
 constexpr TvRegister Clock(uint16_t index) { return {TvRegister::kClock, index}; }
 constexpr TvRegister Auxiliary(uint16_t index) { return {TvRegister::kAuxiliary, index}; }
 
-// ---- The encoder ----
+// ---- The encoder, from its one list ----
 
-inline constexpr TvRegister kRevision = Encoder(3);
-
-namespace chroma_filter {
-inline constexpr TvRegister kRegister = Encoder(4);
-using Format = BitField<9, 8>;
-inline constexpr uint32_t kOutputsOn = 0xF000;
-}  // namespace chroma_filter
-
-namespace output_control {
-inline constexpr TvRegister kRegister = Encoder(16);
-inline constexpr uint32_t kHoldEncoder = 0x1;
-inline constexpr uint32_t kHoldLink = 0x2;
-inline constexpr uint32_t kHoldRestart = 0x10;
-inline constexpr uint32_t kHoldAll = kHoldEncoder | kHoldLink | kHoldRestart;
-inline constexpr uint32_t kHoldFifos = 0xE0;
-inline constexpr uint32_t kClocksOn = 0x600;
-inline constexpr uint32_t kClockAlwaysOn = 1u << 30;
-inline constexpr uint32_t kPowerOn = 1u << 31;
-}  // namespace output_control
-
-inline constexpr TvRegister kSourceControl = Encoder(18);
-inline constexpr TvRegister kClockOutput = Encoder(19);
-inline constexpr uint32_t kClockOutputOn = 0x1;
-inline constexpr uint32_t kModernClockOutput = 0x29;
-inline constexpr uint32_t kEarlyClockOutput = 0x09;
-inline constexpr TvRegister kSyncControl = Encoder(20);
-inline constexpr uint32_t kSyncForRgb = 0x101;
-inline constexpr uint32_t kSyncFromLink = 0x20;  // When the encoder makes its own clocks
-
-// The encoder's picture timing, a field to a register: totals and displayed sizes less one, the rest as they are.
-inline constexpr TvRegister kHTotal = Encoder(32);
-using HTotal = BitField<10, 0>;
-inline constexpr TvRegister kHDisplay = Encoder(33);
-using HDisplay = BitField<9, 0>;
-inline constexpr TvRegister kHSize = Encoder(34);
-using HSize = BitField<9, 0>;
-using IndexedHSize = BitField<10, 0>;  // The indexed encoders' is a bit wider
-inline constexpr TvRegister kHStart = Encoder(35);
-using HStart = BitField<10, 0>;
-inline constexpr TvRegister kVTotal = Encoder(37);
-using VTotal = BitField<9, 0>;
-inline constexpr TvRegister kVDisplay = Encoder(38);
-using VDisplay = BitField<9, 0>;
-inline constexpr TvRegister kFieldTotal = Encoder(40);
-using FieldTotal = BitField<3, 0>;
-inline constexpr uint32_t kPalMFieldTerm = 3;
-// Where the controller is when the encoder starts a frame.
-inline constexpr TvRegister kStartField = Encoder(42);
-using StartField = BitField<3, 0>;
-inline constexpr TvRegister kStartPixel = Encoder(43);
-using StartPixel = BitField<10, 0>;
-inline constexpr TvRegister kStartLine = Encoder(44);
-using StartLine = BitField<9, 0>;
-inline constexpr TvRegister kSyncSize = Encoder(45);
-using SyncSize = BitField<9, 0>;
-
-inline constexpr TvRegister kEncoderPllFine = Encoder(46);
-inline constexpr TvRegister kControllerPllFine = Encoder(47);
-inline constexpr uint32_t kControllerPllFineOwnClocks = 0x10000000;
-inline constexpr TvRegister kEncoderPll = Encoder(48);
-inline constexpr uint32_t kEncoderPllStream = 1u << 17;  // Of the encoders with clocks of their own
-inline constexpr TvRegister kControllerPll = Encoder(49);
-inline constexpr TvRegister kPllControl = Encoder(50);
-inline constexpr uint32_t kPllsRunning = 0x18;
-// The loop settings of the two PLLs in kPllControl.
-namespace pll_loop {
-using ForController = BitField<23, 16>;
-using ForEncoder = BitField<15, 8>;
-inline constexpr uint32_t kModern = 0xAC;
-inline constexpr uint32_t kLegacyController = 0xD0;
-inline constexpr uint32_t kEarlyController = 0xD4;
-inline constexpr uint32_t kOldestEncoder = 0xD4;
-inline constexpr uint32_t kEarlyEncoder = 0xD2;
-}  // namespace pll_loop
-
-// The layout of both PLL words. The high parts exist only on the newer encoders.
-namespace pll_word {
-using ReferenceLow = BitField<7, 0>;
-using FeedbackLow = BitField<16, 8>;
-using ReferenceHigh = BitField<20, 18>;
-using FeedbackHigh = BitField<22, 21>;
-// The oldest encoders have eight bits of feedback.
-inline constexpr uint32_t kOldestFeedbackMask = 0xFF;
-// Of the newer encoders' PLL word: their fixed settings and post divider, and the encoder's clock from the host.
-inline constexpr uint32_t kModernSettings = 0x10800000;
-using Post = BitField<28, 24>;
-inline constexpr uint32_t kFromHostClock = 1u << 30;
-// Of the controller's PLL word on the newer encoders: a doubled clock is halved once more.
-inline constexpr uint32_t kHalveAgain = 1u << 25;
-}  // namespace pll_word
-
-namespace link_clock {
-inline constexpr TvRegister kRegister = Encoder(52);
-using PostDivider = BitField<3, 2>;
-// The stream format, of the encoders with clocks of their own: cleared whole for the 625-line streams, else one.
-using StreamFormat = BitField<15, 12>;
-using OtherStreamFormat = BitField<15, 13>;
-inline constexpr uint32_t kRunning = 0x20;
-using Skew = BitField<10, 8>;
-inline constexpr uint32_t kSettings = 0x33;
-inline constexpr uint32_t kModernKept = 0x1880;  // What the newer encoders keep when the controller's clock is set.
-}  // namespace link_clock
-
-inline constexpr TvRegister kLinkDelayControl = Encoder(64);
-inline constexpr uint32_t kLinkDelaysOwnClocks = 0xF;
-inline constexpr TvRegister kLinkTiming = Encoder(65);
-inline constexpr uint32_t kLinkTimingOwnClocks = 0x1000000;
-inline constexpr TvRegister kLineThresholds = Encoder(80);  // And the next.
-// A byte for each of the link's wires, four to a word.
-namespace line_threshold {
-inline constexpr uint32_t kDelayMask = 0xFF;
-inline constexpr uint32_t kDelayBits = 8;
-// The lowest mode of the oldest encoder outside PAL: the same delay on every wire.
-inline constexpr uint32_t kLowestModeWord = 0x17171717;
-}  // namespace line_threshold
-
-inline constexpr TvRegister kProgramReadData = Encoder(96);
-inline constexpr TvRegister kProgramWriteData = Encoder(97);
-using ProgramData = BitField<27, 0>;
-namespace program_control {
-inline constexpr TvRegister kRegister = Encoder(98);
-using Address = BitField<8, 0>;
-inline constexpr uint32_t kRead = 0x1000;
-inline constexpr uint32_t kReadDone = 0x2000;
-inline constexpr uint32_t kWrite = 0x4000;
-inline constexpr uint32_t kWriteDone = 0x8000;
-}  // namespace program_control
+#define ZRV_INLINE_SPACE(space) \
+  inline namespace space {}
+#define ZRV_ENCODER(space, name, number, layout)      \
+  namespace space {                                   \
+  inline constexpr TvRegister name = Encoder(number); \
+  }
+#define ZRV_FIELD(space, name, high, low) \
+  namespace space {                       \
+  using name = BitField<high, low>;       \
+  }
+#define ZRV_SIGNED_FIELD(space, name, high, low) \
+  namespace space {                              \
+  using name = BitField<high, low, int32_t>;     \
+  }
+#define ZRV_BIT(space, name, bit) \
+  namespace space {               \
+  using name = Bit<bit>;          \
+  }
+#define ZRV_FLAG(space, name, bits)      \
+  namespace space {                      \
+  inline constexpr uint32_t name = bits; \
+  }
+#define ZRV_VALUE(space, name, value)     \
+  namespace space {                       \
+  inline constexpr uint32_t name = value; \
+  }
+#include "kernel/miniport/support/tv_encoder_registers.inc"
+#undef ZRV_INLINE_SPACE
+#undef ZRV_ENCODER
+#undef ZRV_FIELD
+#undef ZRV_SIGNED_FIELD
+#undef ZRV_BIT
+#undef ZRV_FLAG
+#undef ZRV_VALUE
 
 // A pin that powers the encoder's output stage: three registers in a row (claim, level, drive), then its input.
 struct PowerPin {
@@ -170,193 +78,19 @@ struct PowerPin {
   constexpr TvRegister Drive() const { return claim + 2; }
   constexpr TvRegister Input() const { return claim + 3; }
 };
-inline constexpr PowerPin kFamily44PowerPin{Encoder(102), 0x1};
-inline constexpr PowerPin kSplitPowerPin{Encoder(106), 0x80000};
+inline constexpr PowerPin kFamily44PowerPin{family44_power_pin::kClaim, 0x1};
+inline constexpr PowerPin kSplitPowerPin{split_power_pin::kClaim, 0x80000};
 // On family 44 the pin beside the power pin reads whether the board's switch holds the power block off.
 inline constexpr uint32_t kFamily44SwitchPin = 0x4;
 
-namespace vertical_scaler {
-inline constexpr TvRegister kRegister = Encoder(112);
-using Increment = BitField<15, 0>;
-inline constexpr uint32_t kControlShift = 16;
-// Of the control half
-using CoarseIncrement = BitField<6, 0>;
-inline constexpr uint32_t kOn = 0x100;
-inline constexpr uint32_t kOldestOn = 0x200;  // Beside kOn
-inline constexpr uint32_t kFifoShift = 10;
-using OwnClockFifo = BitField<11, 10>;
-inline constexpr uint32_t kMappedFifo = 0x8;  // Beside the FIFO mode, before the shift
-}  // namespace vertical_scaler
-namespace horizontal_scaler {
-inline constexpr TvRegister kRegister = Encoder(113);
-using Increment = BitField<11, 0>;
-using Prescale = BitField<19, 16>;
-inline constexpr uint32_t kPrescaleBase = 8;  // Beside the pixel repeat
-using IndexedStream = Bit<21>;
-using ChromaGain = BitField<31, 24>;
-using NoFilter = Bit<23>;
-using LineRate = BitField<31, 24>;
-}  // namespace horizontal_scaler
-
-namespace picture {
-inline constexpr TvRegister kRegister = Encoder(114);
-using ContrastStep = BitField<2, 0>;
-using ContrastField = BitField<10, 8>;
-using ContrastHalf = BitField<15, 0>;  // What a contrast change rewrites.
-using BrightnessScale = BitField<22, 16>;
-using FilterMode = BitField<31, 24>;
-// The oldest encoder repeats the step in two more places, and has a signed brightness.
-inline constexpr uint32_t kContrastStepCopies = 0x1010;
-using BrightnessMagnitude = BitField<21, 16>;
-using Darker = Bit<23>;
-using WideMode = Bit<24>;
-}  // namespace picture
-
-inline constexpr TvRegister kFlickerTaps = Encoder(115);
-inline constexpr TvRegister kFlickerFall = Encoder(116);
-inline constexpr TvRegister kFlickerRise = Encoder(117);
-namespace flicker_taps {
-using Gain = BitField<15, 0>;
-using Carry = Bit<16>;
-using Select = Bit<17>;
-using Weight = BitField<31, 24>;
-}  // namespace flicker_taps
-// Also where the mapped and indexed chips keep the stream settings.
-namespace flicker_fall {
-using Phase = BitField<15, 0>;
-using PastLine = Bit<16>;
-using MappedStream = Bit<17>;
-using StreamFormat = BitField<23, 20>;
-inline constexpr uint32_t kIndexedStreamFormat = 1u << 20;  // What the indexed chips clear where the phase is written
-}  // namespace flicker_fall
-namespace flicker_rise {
-using Phase = BitField<15, 0>;
-using Step = BitField<31, 16>;
-}  // namespace flicker_rise
-
-namespace gain {
-inline constexpr TvRegister kControl = Encoder(120);
-inline constexpr uint32_t kUpsample = 0x5;
-inline constexpr uint32_t kEnable = 0x500;
-inline constexpr TvRegister kLimits = Encoder(121);
-inline constexpr TvRegister kFactors = Encoder(122);
-using LumaLimit = BitField<10, 0>;
-using Luma = BitField<8, 0>;
-using Chroma = BitField<24, 16>;  // In both registers.
-}  // namespace gain
-
-namespace modulator {
-inline constexpr TvRegister kRegister = Encoder(128);
-using LumaA = Bit<0>;
-using ChromaA = Bit<1>;
-using ChromaB = Bit<4>;
-using LumaB = Bit<5>;
-using Pal = Bit<6>;
-using SecondSetup = Bit<7>;
-using BlackLevel = BitField<14, 8>;
-using BlankLevel = BitField<22, 16>;
-using Bypass = Bit<24>;
-using LumaC = Bit<25>;
-using LumaFilter = BitField<30, 28>;
-inline constexpr uint32_t kLumaFilterTaps = 0x30000000;
-// Bits of no known purpose that each generation of encoder wants set.
-inline constexpr uint32_t kOldestFixed = 0xC;
-inline constexpr uint32_t kMiddleFixed = 0x0800000C;
-inline constexpr uint32_t kModernFixed = 0x6880000C;
-}  // namespace modulator
-
-namespace burst {
-inline constexpr TvRegister kRegister = Encoder(129);
-using SaturationOffset = BitField<8, 0, int32_t>;
-using Level = BitField<24, 16>;
-}  // namespace burst
-
-inline constexpr TvRegister kLineCode = Encoder(130);
-namespace line_code {
-using Code = BitField<5, 2>;  // Of the standard's kind of line
-using Has625Lines = Bit<6>;
-}  // namespace line_code
-inline constexpr TvRegister kReg131 = Encoder(131);
-inline constexpr TvRegister kSyncLevels = Encoder(132);  // And the next.
+// The fixed pairs of sync level words.
 namespace sync_levels {
-// The four levels of the first word, and the one of the second, as the third revision of the companion chip builds
-// them from black and blank.
-using Level0 = BitField<6, 0>;
-using Level1 = BitField<14, 8>;
-using Level2 = BitField<23, 16>;
-using Level3 = BitField<30, 24>;
-using SecondLevel = BitField<7, 0>;
-// The fixed pairs of words, and the fixed parts of those that are built.
 inline constexpr std::array<uint32_t, 2> kPal = {0x4D8D3030, 0xB0CF};
 inline constexpr std::array<uint32_t, 2> kOtherStandards = {0x3F7F382D, 0xB7CF};
-inline constexpr uint32_t kNtscUpper = 0x4D8D0000;
-inline constexpr uint32_t kNtscLower = 0x382D;
-inline constexpr uint32_t kNtscSecond = 0xB7DD;
-inline constexpr uint32_t kNtscSecondLowTrim = 0xB7DA;
-inline constexpr uint32_t kBuiltNtscUpper = 0x3F7F0000;
-inline constexpr uint32_t kBuiltNtscSecond = 0x8A00;
-inline constexpr uint32_t kBuiltPalSecond = 0x8000;
 }  // namespace sync_levels
 
-namespace dac_source {
-inline constexpr TvRegister kRegister = Encoder(144);
-inline constexpr uint32_t kChannelsOn = 0x7;
-inline constexpr uint32_t kNormal = 0xF;
-inline constexpr uint32_t kRgb = 0x1110;
-inline constexpr uint32_t kComponent = 0x2220;
-// Drives every output with a level at which a 75-ohm load trips the comparators, and a higher one.
-inline constexpr uint32_t kTestLevel = 0x1F56667;
-inline constexpr uint32_t kHighTestLevel = 0x31E6667;
-// The sampled load test of the older encoders: the outputs of one input, plus a level that depends on the engine.
-inline constexpr uint32_t kCompositeTestOutputs = 0x900C;
-inline constexpr uint32_t kSVideoTestOutputs = 0x99;
-inline constexpr uint32_t kTestDrive = 0xAF0000;
-inline constexpr uint32_t kEarlyTestDrive = 0x2C0000;
-inline constexpr uint32_t kFamily4TestLevel = 0xB09995;
-// The latched load test of the oldest encoders.
-inline constexpr uint32_t kCompositeLatchTest = 0xC;
-inline constexpr uint32_t kSVideoLatchTest = 0x9;
-}  // namespace dac_source
-
-namespace dac {
-inline constexpr TvRegister kRegister = Encoder(160);
-// What a mode set writes anew; the rest keeps what load detection left.
-inline constexpr uint32_t kProgrammedBits = 0xF31E;
-inline constexpr uint32_t kUnblank = 0x1;
-inline constexpr uint32_t kRun = 0x2;
-inline constexpr uint32_t kSleep = 0x8;
-inline constexpr uint32_t kCompare = 0x10;
-inline constexpr uint32_t kLoaded = 0x20;
-inline constexpr uint32_t kBandGapSleep = 0x40;
-using OutputMode = BitField<9, 8>;
-using Trim = BitField<23, 16>;
-using TrimHigh = BitField<23, 20>;
-using ChannelsOff = BitField<26, 24>;
-inline constexpr uint32_t kEarlySVideoLoaded = 1u << 29;
-inline constexpr uint32_t kSVideoLoaded = 1u << 30;
-inline constexpr uint32_t kCompositeLoaded = 1u << 31;
-// Values of Trim. Load detection drives the DACs at one of them and leaves the high trim behind it where that is due.
-inline constexpr uint32_t kHighTrim = 0x88;
-inline constexpr uint32_t kDualLateTrim = 0x78;
-inline constexpr uint32_t kLateTrim = 0x28;
-inline constexpr uint32_t kFamily44CompareTrim = 0x68;
-inline constexpr uint32_t kSplitChipCompareTrim = 0x77;
-inline constexpr uint32_t kDualLateRunTrim = 0x68;
-inline constexpr uint32_t kSplitChipNtscRunTrim = 0x67;
-}  // namespace dac
-
-inline constexpr TvRegister kReg176 = Encoder(176);
-
-namespace line_buffer {
-inline constexpr TvRegister kRegister = Encoder(192);
-using Start = BitField<7, 0>;
-using StreamSelect = BitField<28, 24>;
-inline constexpr uint32_t kRunning = 1u << 31;
-}  // namespace line_buffer
-
-inline constexpr TvRegister kUpsampleCoefficients = Encoder(208);  // Fifteen in a row.
-inline constexpr uint32_t kCoefficientForBoth = 0x10001;  // A byte times this gives luma its low half, chroma its high
-inline constexpr TvRegister kAuxiliaryOutputs[] = {Encoder(232), Encoder(228), Encoder(233)};
+inline constexpr TvRegister kAuxiliaryOutputs[] = {auxiliary_output::kFirst, auxiliary_output::kSecond,
+                                                   auxiliary_output::kThird};
 
 // ---- The chip ----
 
@@ -368,8 +102,8 @@ using DividerSet = BitField<9, 8>;
 }  // namespace clock_index
 inline constexpr TvRegister kClockData = Chip(3);
 // Clock registers of the engine's PLL, reached through kClockIndex.
-inline constexpr uint32_t kEnginePllFeedback = 0x0A;
-using EngineFeedback = BitField<23, 16>;
+inline constexpr uint32_t kEnginePllFeedback = chip_clock_dividers::kRegister.index;
+using EngineFeedback = chip_clock_dividers::EngineFeedback;
 inline constexpr uint32_t kEnginePllPost = 0x0F;
 using EnginePost = BitField<2, 0>;
 inline constexpr TvRegister kCrtcControl[] = {Chip(20), Chip(254)};
@@ -416,6 +150,7 @@ inline constexpr uint32_t kHalveWidth = 0x8555;         // For 512 x 768
 inline constexpr uint32_t kHalveWidthWhileOn = 0x8000;  // Switched with the encoder
 }  // namespace legacy_source_control
 inline constexpr TvRegister kMergeControl[] = {Chip(856), Chip(858)};
+inline constexpr uint32_t kMergeFastLineRate = 0x100;  // Of the late chips' kMergeControl
 
 // The pixels that a controller's total in characters leaves over, where neither the legacy nor the mapped class keeps
 // them in the clock block, and the link from the chip's I2C engine to the encoder, outside the legacy class.
@@ -537,12 +272,14 @@ inline constexpr uint32_t kSVideoFound = 0x20;
 
 // ---- Clocks ----
 
-inline constexpr TvRegister kPixelClockSource[] = {Clock(8), Clock(0x2D)};
+inline constexpr TvRegister kPixelClockSource[] = {Clock(first_pixel_clock::kSource.index),
+                                                   Clock(second_pixel_clock::kSource.index)};
 inline constexpr uint32_t kPixelClockSelect = 0x3;
 inline constexpr uint32_t kPixelClockFromEncoder = 0x2;
 inline constexpr uint32_t kPixelClockGating = 0xC0;
 inline constexpr uint32_t kEncoderFromSecondController = 0x100;
-inline constexpr TvRegister kHTotalRemainder[] = {Clock(9), Clock(46)};
+inline constexpr TvRegister kHTotalRemainder[] = {Clock(first_pixel_clock::kControl.index),
+                                                  Clock(second_pixel_clock::kControl.index)};
 inline constexpr TvRegister kMappedPllFine = Clock(0x20);
 inline constexpr TvRegister kMappedPll = Clock(0x21);
 

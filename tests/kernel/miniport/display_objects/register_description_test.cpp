@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "kernel/miniport/jqh/registers.h"
+#include "kernel/miniport/outputs/tv/registers.h"
 
 namespace zrv::mini {
 namespace {
@@ -147,6 +148,65 @@ TEST(RegisterDescription, NamesAWriteThroughAWindowByTheRegisterItsIndexSelects)
     describer.Describe(write.reg, write.value, text);
     EXPECT_EQ(text, write.text);
   }
+}
+
+// The index register of an indexed TV encoder's window keeps its awake bit beside the number; the data register then
+// reaches the encoder register of that number, named as the TV library names it, wherever its space is reached from.
+TEST(RegisterDescription, NamesAWriteThroughTheTvEncodersWindowByTheEncoderRegisterItsNumberSelects) {
+  struct Write {
+    ChipRegister reg;
+    uint32_t value;
+    std::string text;
+  };
+  const Write kWrites[] = {
+      {tv_encoder_window::kIndex, tv_encoder_index::kAwake | tv::kHDisplay.index,
+       "tv_encoder_window::kIndex: Awake Number=0x21"},
+      {tv_encoder_window::kData, tv::HDisplay::Encode(639), "tv_encoder::kHDisplay: HDisplay=0x27f"},
+      {tv_encoder_window::kIndex, tv::modulator::kRegister.index, "tv_encoder_window::kIndex: Number=0x80"},
+      {tv_encoder_window::kData, tv::modulator::Pal::Encode(true) | tv::modulator::BlackLevel::Encode(0x3A),
+       "tv_encoder::modulator::kRegister: LumaA=0x0 ChromaA=0x0 ChromaB=0x0 LumaB=0x0 Pal=0x1 SecondSetup=0x0 "
+       "BlackLevel=0x3a BlankLevel=0x0 Bypass=0x0 LumaC=0x0 LumaFilter=0x0"},
+      // Another register between index and data does not move the window.
+      {first_crtc::kVSync, crtc_vsync::Start::Encode(480), "first_crtc::kVSync: Start=0x1e0 Width=0x0"},
+      {tv_encoder_window::kData, tv::modulator::LumaA::Encode(true) | 1u << 2,
+       "tv_encoder::modulator::kRegister: LumaA=0x1 ChromaA=0x0 ChromaB=0x0 LumaB=0x0 Pal=0x0 SecondSetup=0x0 "
+       "BlackLevel=0x0 BlankLevel=0x0 Bypass=0x0 LumaC=0x0 LumaFilter=0x0 unnamed=0x4"},
+      {tv_encoder_window::kIndex, tv::dac::kRegister.index, "tv_encoder_window::kIndex: Number=0xa0"},
+      {tv_encoder_window::kData, tv::dac::kUnblank | tv::dac::kRun | tv::dac::Trim::Encode(tv::dac::kHighTrim),
+       "tv_encoder::dac::kRegister: Unblank Run OutputMode=0x0 Trim=0x88 TrimHigh=0x8 ChannelsOff=0x0"},
+      // A number that the list does not hold, by the window and the number.
+      {tv_encoder_window::kIndex, 7, "tv_encoder_window::kIndex: Number=0x7"},
+      {tv_encoder_window::kData, 1, "tv_encoder[0x7]: 0x1"},
+  };
+  RegisterWriteDescriber describer;
+  for (const Write& write : kWrites) {
+    std::string text(describer.Describe(write.reg, write.value, {}), '\0');
+    describer.Describe(write.reg, write.value, text);
+    EXPECT_EQ(text, write.text);
+  }
+}
+
+// One name for each number of the encoder, for the same reason as for the aperture.
+TEST(RegisterDescription, NamesEachTvEncoderRegisterOnce) {
+  std::vector<uint32_t> numbers = {
+#define ZRV_INLINE_SPACE(space)
+#define ZRV_ENCODER(space, name, number, layout) tv::space::name.index,
+#define ZRV_FIELD(space, name, high, low)
+#define ZRV_SIGNED_FIELD(space, name, high, low)
+#define ZRV_BIT(space, name, bit)
+#define ZRV_FLAG(space, name, bits)
+#define ZRV_VALUE(space, name, value)
+#include "kernel/miniport/support/tv_encoder_registers.inc"
+#undef ZRV_INLINE_SPACE
+#undef ZRV_ENCODER
+#undef ZRV_FIELD
+#undef ZRV_SIGNED_FIELD
+#undef ZRV_BIT
+#undef ZRV_FLAG
+#undef ZRV_VALUE
+  };
+  std::ranges::sort(numbers);
+  EXPECT_EQ(std::ranges::adjacent_find(numbers), numbers.end());
 }
 
 TEST(RegisterDescription, WritesOnlyWhatFitsAndCountsTheWhole) {

@@ -1,4 +1,5 @@
 #include "common/boards.h"
+#include "kernel/miniport/support/chip_registers.h"
 #include "tests/kernel/miniport/display_objects/object_fixture.h"
 
 namespace zrv::test {
@@ -12,6 +13,13 @@ constexpr uint32_t kPalM = 0x1000;
 constexpr uint32_t kScaler = 532 * 4;
 constexpr uint32_t kGains = 539 * 4;
 constexpr uint32_t kFlickerRise = 536 * 4;
+
+// An encoder word by the register it is written to, for the messages of the checks below.
+std::string EncoderWord(uint32_t number, uint32_t value) {
+  std::string text(mini::DescribeTvEncoderWrite(number, value, {}), '\0');
+  mini::DescribeTvEncoderWrite(number, value, text);
+  return text;
+}
 
 class Tv : public ObjectTest {
  protected:
@@ -482,8 +490,35 @@ TEST_F(Tv, AnIndexedEncoderIsProgrammedWithTheWordsOfItsRegisterModel) {
   const std::pair<uint32_t, uint32_t> kWords[] = {
       {18, 4},          {20, 0},      {33, 639},   {34, 640}, {38, 479},  {40, 1}, {114, 0x10400000},
       {128, 0x83A44AC}, {129, 0x191}, {130, 0x18}, {131, 0},  {144, 0xF}, {176, 0}};
-  for (const auto& [reg, value] : kWords) EXPECT_EQ(encoder[reg], value) << "TV " << reg;
+  for (const auto& [reg, value] : kWords) EXPECT_EQ(encoder[reg], value) << EncoderWord(reg, encoder[reg]);
   EXPECT_EQ(encoder[113] & 0xFFFFFF, 0x90513u);
+}
+
+// What a mode set writes through the chip's window onto an indexed encoder reads as the encoder registers it reaches.
+TEST_F(Tv, AnIndexedEncodersWritesAreNamedByTheRegistersTheyReach) {
+  constexpr uint32_t kIndex = 285, kData = 295;
+  SetValue("TVSettings", 0x301);
+  Use(Family{9});
+  info.DeviceId = 0x1234;
+  mini::RegisterWriteDescriber describer;
+  std::vector<std::string> writes;
+  const auto describe = [&](const sim::RegisterWrite& write) {
+    const mini::ChipRegister reg = mini::DwordRegister(write.index);
+    std::string text(describer.Describe(reg, write.value, {}), '\0');
+    describer.Describe(reg, write.value, text);
+    if (write.index == kData) writes.push_back(text);
+  };
+  chip().OnWrite(kIndex, describe);
+  chip().OnWrite(kData, describe);
+  ASSERT_THAT(CreateDisplays(TvCreateObject), testing::ElementsAre(VOX_DISPLAY_TV));
+  ASSERT_TRUE(Show(Mode(640, 480)));
+
+  EXPECT_THAT(writes, testing::Contains("tv_encoder::kHDisplay: HDisplay=0x27f"));
+  EXPECT_THAT(writes, testing::Contains("tv_encoder::kVDisplay: VDisplay=0x1df"));
+  EXPECT_THAT(writes, testing::Contains("tv_encoder::modulator::kRegister: LumaA=0x0 ChromaA=0x0 ChromaB=0x0 LumaB=0x1 "
+                                        "Pal=0x0 SecondSetup=0x1 BlackLevel=0x44 BlankLevel=0x3a Bypass=0x0 LumaC=0x0 "
+                                        "LumaFilter=0x0 unnamed=0x800000c"));
+  EXPECT_THAT(writes, testing::Contains("tv_encoder::program_control::kRegister: Write Address=0x1ff"));
 }
 
 class TvCompanion : public Tv {
@@ -554,7 +589,7 @@ TEST_F(TvCompanion, IsProgrammedWithTheWordsOfItsRegisterModel) {
                                                   {228, 0},
                                                   {232, 0},
                                                   {233, 0}};
-  for (const auto& [reg, value] : kWords) EXPECT_EQ(Port(reg), value) << "TV " << reg;
+  for (const auto& [reg, value] : kWords) EXPECT_EQ(Port(reg), value) << EncoderWord(reg, Port(reg));
   // Pixel repeat 3 beside the prescaler's base, and the increment for 88 % of the active line.
   EXPECT_EQ(Port(113) & 0xFFFFFF, 0xB0513u);
 }
