@@ -6,7 +6,7 @@
 #include "opengl/layers/g3/state/clip_planes.h"
 #include "opengl/layers/g3/state/fragment_hooks.h"
 #include "opengl/layers/g3/state/raster_hooks.h"
-#include "opengl/layers/g3/state/texture_hooks.h"
+#include "opengl/layers/g3/texture/texture_hooks.h"
 #include "opengl/layers/g3/validate/paths.h"
 #include "opengl/layers/g3/validate/tcl_hooks.h"
 #include "opengl/state/context_proc.h"

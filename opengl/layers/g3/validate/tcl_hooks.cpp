@@ -14,7 +14,7 @@
 #include "opengl/layers/g3/programs/engine_words.h"
 #include "opengl/layers/g3/registers.h"
 #include "opengl/layers/g3/state/raster_hooks.h"
-#include "opengl/layers/g3/state/texture_hooks.h"
+#include "opengl/layers/g3/texture/texture_hooks.h"
 #include "opengl/layers/g3/validate/program_upload.h"
 #include "opengl/layers/g3/validate/validate_state.h"
 #include "opengl/shading/fixed/generate.h"
