@@ -19,7 +19,7 @@ void G3VpUploadCode(GlContext& ctx, const G3VertexProgramCode& program) {
   const auto n = static_cast<uint32_t>(program.code.size());
   if (n < 1) return;
   G3(ctx).immediate->passThroughProgram = kG3NoPassThroughProgram;  // whoever uploaded it says so afterwards
-  // The control words of 0x8B4-0x8B6 lie together in the shadow and go out as one packet.
+  // The three control words lie together in the shadow and go out as one packet.
   RegisterShadow& shadow = G3(ctx).registerShadow;
   std::span<uint32_t, 3> control(&shadow[kControl], 3);
   control[0] &= ~(FirstField::kMask | LastInstruction::kMask | LowField::kMask);
