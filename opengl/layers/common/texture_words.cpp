@@ -8,6 +8,7 @@
 #include "opengl/state/texture_env_record.h"
 #include "opengl/state/texture_settings.h"
 #include "opengl/state/texture_target.h"
+#include "opengl/texture/texel/wrap.h"
 
 namespace zrv::gl {
 namespace {
@@ -15,10 +16,6 @@ namespace {
 using namespace texture_unit;
 
 constexpr int32_t kBlockEdge = 4;
-
-// Earlier names of the two mirror-once modes.
-constexpr GLenum kOldMirrorClamp = 0x6080;
-constexpr GLenum kOldMirrorClampToEdge = 0x6081;
 
 bool IsLinear(GLenum filter) {
   return filter == GL_LINEAR || filter == GL_LINEAR_MIPMAP_NEAREST || filter == GL_LINEAR_MIPMAP_LINEAR;

@@ -53,6 +53,7 @@
 #include "opengl/state/vertex_program_enables.h"
 #include "opengl/swrast/validation.h"
 #include "opengl/texture/object/texture_memory.h"
+#include "opengl/texture/texel/wrap.h"
 
 namespace zrv::gl {
 namespace {
@@ -291,7 +292,6 @@ void SwitchToSoftwareTransform(GlContext& ctx) {
 // the clamp setting lets GL_CLAMP mean the edge, a clamp that stops at the edge is the processor's, and so is a
 // texture's own anisotropy.
 bool StopsAtTheEdge(const GlContext& ctx, GLenum wrap) {
-  constexpr GLenum kOldMirrorClamp = 0x6080;
   return !ctx.textureSettings->textureClampMode &&
          (wrap == GL_CLAMP || wrap == GL_MIRROR_CLAMP_ZRV || wrap == kOldMirrorClamp);
 }

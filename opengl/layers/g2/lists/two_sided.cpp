@@ -170,7 +170,7 @@ struct FacingFrame {
   bool fastLighting = false;
 };
 
-// Bit 16 changes only after a write of 0x8A1.
+// The fast-lighting bit changes only after a write of kTclSelect.
 void BeforeFastLightingChange(PacketWriter& out, uint32_t from, uint32_t to) {
   if ((from ^ to) & facing_bits::kFastLightingHigh) out.Write(kTclSelect, 0u);
 }
@@ -326,7 +326,7 @@ void DrawTwoSided(GlContext& ctx, ListVideoBuffer& buffer, const GeometryNode& n
     const FacingPrimitive draw{&base, primitive, record ? &*record : nullptr, firstTriangle, &viewer, &frame};
     G2FacingDrawTable[primitive.mode](ctx, draw);
   }
-  // The saved words follow, behind a write of 0x8A1 where they turn bit 16 back.
+  // The saved words follow, behind a write of kTclSelect where they turn the fast-lighting bit back.
   {
     PacketWriter out = ReservePackets(ctx, PacketWords(1));
     BeforeFastLightingChange(out, frame.word, saved);

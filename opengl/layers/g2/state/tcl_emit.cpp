@@ -34,7 +34,7 @@ using namespace g2;
 constexpr uint32_t kBlockWords = 53;
 constexpr std::array kVectorPortOnes{1.0f, 1.0f, 1.0f, 1.0f};
 
-// The four words of 0x89C-0x89F, each the pair of two halves, the high half second.
+// The four words of kTclLightFlags, each the pair of two halves, the high half second.
 std::array<uint32_t, 4> HalfPairWords(const TclShadow& tcl) {
   std::array<uint32_t, 4> words{};
   for (size_t i = 0; i < words.size(); ++i) words[i] = tcl.halfPairs[i][0] | uint32_t{tcl.halfPairs[i][1]} << 16;

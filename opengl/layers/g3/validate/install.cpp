@@ -2,11 +2,11 @@
 
 #include "opengl/context/context.h"
 #include "opengl/layers/g3/g3_context.h"
+#include "opengl/layers/g3/state/tcl_hooks.h"
 #include "opengl/layers/g3/validate/dispatch.h"
 #include "opengl/layers/g3/validate/emulation.h"
 #include "opengl/layers/g3/validate/paths.h"
 #include "opengl/layers/g3/validate/raster_path.h"
-#include "opengl/layers/g3/validate/tcl_hooks.h"
 #include "opengl/layers/g3/validate/validate.h"
 #include "opengl/layers/g3/validate/validate_state.h"
 #include "opengl/state/dispatch_table.h"

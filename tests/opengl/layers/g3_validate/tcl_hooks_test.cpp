@@ -1,13 +1,13 @@
 // The third generation's hardware-transform hooks: material colour sources, patch code and program upload.
-#include "opengl/layers/g3/validate/tcl_hooks.h"
+#include "opengl/layers/g3/state/tcl_hooks.h"
 
 #include <GL/glext.h>
 
 #include <algorithm>
 
 #include "opengl/base/allocation.h"
+#include "opengl/layers/g3/programs/program_upload.h"
 #include "opengl/layers/g3/registers.h"
-#include "opengl/layers/g3/validate/program_upload.h"
 #include "opengl/layers/g3/validate/validate_state.h"
 #include "opengl/state/derived_lighting.h"
 #include "opengl/state/generator_state.h"

@@ -1,4 +1,4 @@
-#include "opengl/layers/g3/validate/tcl_hooks.h"
+#include "opengl/layers/g3/state/tcl_hooks.h"
 
 #include <algorithm>
 #include <array>
@@ -14,8 +14,7 @@
 #include "opengl/layers/g3/programs/engine_words.h"
 #include "opengl/layers/g3/registers.h"
 #include "opengl/layers/g3/state/raster_hooks.h"
-#include "opengl/layers/g3/state/texture_hooks.h"
-#include "opengl/layers/g3/validate/program_upload.h"
+#include "opengl/layers/g3/texture/texture_hooks.h"
 #include "opengl/layers/g3/validate/validate_state.h"
 #include "opengl/shading/fixed/generate.h"
 #include "opengl/state/color_enables.h"
@@ -389,30 +388,6 @@ void G3FreeCurvettaRamps(GlContext& ctx) {
   }
   program.currentRamp = nullptr;
   program.active = false;
-}
-
-void G3VpUploadCode(GlContext& ctx, const G3VertexProgramCode& program) {
-  using namespace vertex_program;
-  const auto n = static_cast<uint32_t>(program.code.size());
-  if (n < 1) return;
-  G3(ctx).immediate->passThroughProgram = kG3NoPassThroughProgram;  // whoever uploaded it says so afterwards
-  // The control words of 0x8B4-0x8B6 lie together in the shadow and go out as one packet.
-  RegisterShadow& shadow = G3(ctx).registerShadow;
-  std::span<uint32_t, 3> control(&shadow[kControl], 3);
-  control[0] &= ~(FirstField::kMask | LastInstruction::kMask | LowField::kMask);
-  control[0] |= FirstField::Encode(program.firstField) | LastInstruction::Encode(n - 1);
-  LowField::Set(control[2], program.lowField);
-  control[1] &= ~(LowByte::kMask | ThirdByte::kMask);
-  control[1] |= ThirdByte::Encode(program.byteField);
-
-  const uint32_t codeWords = 4 * n;
-  PacketWriter out = ReservePackets(ctx, SingleRegisterWords(2) + PacketWords(3) + PacketWords(codeWords));
-  out.Write(kReg08A1, uint32_t{0});
-  out.Put(RegistersHeader(kControl, 3));
-  out.PutWords(control);
-  out.Write(vertex_constants::kIndex, uint32_t{0});
-  out.Put(PortHeader(vertex_constants::kData, codeWords));
-  ctx.procs->CopyMemoryBlock(out.Skip(codeWords), program.code.data(), program.code.size_bytes());
 }
 
 }  // namespace zrv::gl

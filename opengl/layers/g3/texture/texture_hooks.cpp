@@ -1,4 +1,4 @@
-#include "opengl/layers/g3/state/texture_hooks.h"
+#include "opengl/layers/g3/texture/texture_hooks.h"
 
 #include <algorithm>
 #include <array>
