@@ -22,8 +22,9 @@ struct Case {
   const char* name;
   GLenum type;
   GLenum mode;
-  uint32_t byteOffset;  // of the indices in their buffer
-  int repeats = 1;      // the grid's indices again and again, drawn over themselves
+  uint32_t byteOffset;      // of the indices in their buffer
+  int repeats = 1;          // the grid's indices again and again, drawn over themselves
+  bool colourArray = true;  // else every vertex takes the colour set last, just before the draw
 };
 
 class ElementArrayObjects : public TwoRoads, public ::testing::WithParamInterface<Case> {
@@ -106,8 +107,12 @@ TEST_P(ElementArrayObjects, LookAsTheSoftwarePipelineDrawsThem) {
     glClear(GL_COLOR_BUFFER_BIT);
     glEnableClientState(GL_VERTEX_ARRAY);
     glVertexPointer(3, GL_FLOAT, 0, positions_.data());
-    glEnableClientState(GL_COLOR_ARRAY);
-    glColorPointer(4, GL_FLOAT, 0, colours_.data());
+    if (c.colourArray) {
+      glEnableClientState(GL_COLOR_ARRAY);
+      glColorPointer(4, GL_FLOAT, 0, colours_.data());
+    } else {
+      glColor3f(0.9f, 0.4f, 0.2f);
+    }
     const GLuint buffer =
         ext.glNewObjectBufferZRV(static_cast<GLsizei>(contents.size()), contents.data(), GL_STATIC_ZRV);
     ASSERT_NE(buffer, 0u);
@@ -115,6 +120,7 @@ TEST_P(ElementArrayObjects, LookAsTheSoftwarePipelineDrawsThem) {
     glEnableClientState(GL_ELEMENT_ARRAY_ZRV);
     ext.glDrawElementArrayZRV(c.mode, static_cast<GLsizei>(indices.size()));
     glDisableClientState(GL_ELEMENT_ARRAY_ZRV);
+    glDisableClientState(GL_COLOR_ARRAY);
     glFinish();
     machine().adapter().commandProcessor().Watch(nullptr);
     ext.glFreeObjectBufferZRV(buffer);
@@ -142,7 +148,10 @@ INSTANTIATE_TEST_SUITE_P(ThirdGeneration, ElementArrayObjects,
                                            Case{"IntStrip", GL_UNSIGNED_INT, GL_TRIANGLE_STRIP, 4},
                                            // More than one draw packet takes, in pieces of whole triangles.
                                            Case{"ManyShortTriangles", GL_UNSIGNED_SHORT, GL_TRIANGLES, 2, 30},
-                                           Case{"ManyIntStrips", GL_UNSIGNED_INT, GL_TRIANGLE_STRIP, 8, 90}),
+                                           Case{"ManyIntStrips", GL_UNSIGNED_INT, GL_TRIANGLE_STRIP, 8, 90},
+                                           // The colour reaches the card as a constant of the stream.
+                                           Case{"ShortTrianglesInTheCurrentColour", GL_UNSIGNED_SHORT, GL_TRIANGLES, 4,
+                                                1, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

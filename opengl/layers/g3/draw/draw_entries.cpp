@@ -371,7 +371,8 @@ void DrawElementsEntry(GLenum mode, GLsizei count, GLenum type, const void* indi
   StreamElements(ctx, mode, list);
 }
 
-// The element array's indices are copied into the stream with the range's first taken off, as glDrawElements does.
+// Short or int indices in an object buffer are read by the engine where they lie; any others are copied into the stream
+// with the range's first taken off, as glDrawElements does.
 template <bool kVariant>
 void DrawElementArrayEntry(GLenum mode, GLsizei count) {
   GlContext& ctx = CurrentContext();
