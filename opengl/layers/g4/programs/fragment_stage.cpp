@@ -1,6 +1,8 @@
 #include "opengl/layers/g4/programs/fragment_stage.h"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstring>
 #include <span>
 #include <string_view>
