@@ -504,6 +504,8 @@ const Grid kGrids[] = {
      kDepthCells.size(), -1, false},
     {"FourthGenerationArbPrograms", sim::Generation::kG4, [](int, int size) { DrawGrid(size, kArbCells); },
      kArbCells.size()},
+    {"FourthGenerationIlShaders", sim::Generation::kG4, [](int, int size) { DrawGrid(size, kIlCells); },
+     kIlCells.size()},
     {"FourthGenerationProgramDepths", sim::Generation::kG4, [](int, int size) { DrawGrid(size, kDepthCells); },
      kDepthCells.size()},
     {"FourthGenerationFragmentShaders", sim::Generation::kG4, [](int, int size) { DrawGrid(size, kAllShaderCells); },

@@ -231,8 +231,8 @@ TEST_P(Programs, CompileOrRunOutOfMemoryAndTheNextDrawDraws) {
   }
 }
 
-// Programs and both kinds of shader from the second generation on, fragment programs from the third, IL programs on
-// the third, and the library's link on the fourth. The fourth generation's layer builds its fixed-function programs on
+// Programs and both kinds of shader from the second generation on, fragment programs and IL programs from the third,
+// and the library's link on the fourth. The fourth generation's layer builds its fixed-function programs on
 // the first draw as well, some six hundred allocations, so its sweeps come in four parts.
 std::vector<ProgramCase> ProgramCases() {
   std::vector<ProgramCase> whole;
@@ -242,8 +242,9 @@ std::vector<ProgramCase> ProgramCases() {
     }
     if (generation >= sim::Generation::kG3) whole.push_back({generation, Kind::kFragmentProgram});
   }
-  // The tokens are in the third generation's dialect.
+  // The third generation assembles the tokens itself; the fourth hands them to the library that compiles its own.
   whole.push_back({sim::Generation::kG3, Kind::kIlProgram});
+  whole.push_back({sim::Generation::kG4, Kind::kIlProgram});
   whole.push_back({sim::Generation::kG4, Kind::kLinkedPair});
   std::vector<ProgramCase> cases;
   for (const ProgramCase& each : whole) {

@@ -1,10 +1,16 @@
 #include "opengl/layers/g4/programs/fragment_stage.h"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstring>
+#include <span>
+#include <string_view>
 
 #include "opengl/base/texture_unit_counts.h"
 #include "opengl/context/context.h"
 #include "opengl/context/gl_error.h"
+#include "opengl/il/pixel_program.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/layers/g4/g4_context.h"
 #include "opengl/layers/g4/programs/fragment_program.h"
@@ -53,6 +59,38 @@ void UsePixelProgram(GlContext& ctx, uint32_t block) {
 
 bool Ready(const GlContext& ctx) { return G4(ctx).lwpClient.handle != nullptr && G4(ctx).stateSet != nullptr; }
 
+constexpr std::string_view kIlHeader = "!!ILfs1.0\n";
+
+std::span<const std::byte> IlTokensOf(const ParsedFragmentProgram& parsed) {
+  return std::as_bytes(std::span(parsed.text).subspan(std::min(parsed.text.size(), kIlHeader.size())));
+}
+
+// A program given as IL tokens is already in the library's form: its words, checked when it was loaded, go to the
+// library as they are.
+bool CopyIlTokens(const ParsedFragmentProgram& parsed, IlTokenStream words) {
+  const std::span<const std::byte> tokens = IlTokensOf(parsed);
+  const size_t count = tokens.size() / sizeof(uint32_t);
+  if (!words.array.Allocate(count)) return false;
+  std::memcpy(words.array.data(), tokens.data(), count * sizeof(uint32_t));
+  words.count = static_cast<uint32_t>(count);
+  return true;
+}
+
+// The tokens' literals go to the pixel bank as the other programs' do, whenever the program is made current; a
+// constant that the tokens give no literal for reads the program's local parameter of its number.
+void UploadIlConstants(GlContext& ctx, const FragmentProgramRecord& program) {
+  IlPixelProgramInfo info;
+  if (!IlDescribePixelProgram(IlTokensOf(*program.parsed), info)) return;
+  for (uint32_t k = 0; k < kIlPixelConstants; ++k) {
+    if (HasBit(info.literalMask, k)) {
+      const std::array<float, 4>& literal = info.literals[k];
+      SetConstant(ctx, k, Vec4{literal[0], literal[1], literal[2], literal[3]});
+    } else if (k < program.localParameters.size()) {
+      SetConstant(ctx, k, program.localParameters[k]);
+    }
+  }
+}
+
 }  // namespace
 
 void G4UploadFragmentProgramParameters(GlContext& ctx, const FragmentProgramRecord& program) {
@@ -93,8 +131,11 @@ bool G4CompileFragmentProgram(GlContext& ctx, FragmentProgramRecord& program, bo
   if (fresh || force || compiled->block == 0 || setsMoved) {
     OwnedArray<uint32_t> words;
     uint32_t count = 0;
-    if (G4BuildFragmentProgramStream(ctx, *program.parsed, ctx.textureUnitCounts->MaxTextureImageUnits,
-                                     {words, count})) {
+    const bool built = program.parsed->isIlText
+                           ? CopyIlTokens(*program.parsed, {words, count})
+                           : G4BuildFragmentProgramStream(ctx, *program.parsed,
+                                                          ctx.textureUnitCounts->MaxTextureImageUnits, {words, count});
+    if (built) {
       Register(ctx, compiled->block, words, count);
       compiled->fogSet = derived.fogInterpolator;
       compiled->positionSet = derived.positionInterpolator;
@@ -106,6 +147,7 @@ bool G4CompileFragmentProgram(GlContext& ctx, FragmentProgramRecord& program, bo
   G4ForEachFragmentProgramLiteral(*program.parsed,
                                   [&](uint32_t at, const Vec4& value) { SetConstant(ctx, at, value); });
   G4UploadFragmentProgramParameters(ctx, program);
+  if (program.parsed->isIlText) UploadIlConstants(ctx, program);
   if (ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentProgram)) UsePixelProgram(ctx, compiled->block);
   return true;
 }
