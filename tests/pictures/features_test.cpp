@@ -975,9 +975,17 @@ void TextureEnvironments(int width, int height) {
 // A sum of the first unit's GL_ADD that passes 1 reaches the second unit clamped: a column for each base format of
 // the first unit's texture, a row for each environment of the second (its texture mid-grey). Combined, the first unit
 // adds in colour and alpha and doubles the colour; as a dot product of the texel and the vertex colour it passes 1 and
-// falls below 0, both of which the second unit reads clamped.
+// falls below 0, both of which the second unit reads clamped. The dot product's rows repeat for each of its forms: the
+// one unscaled, the one that GL_RGB_SCALE doubles, and the older one, which ignores the scale.
 enum class FirstStage { kAdd, kCombinedAdd, kDotProduct };
-void AddedStagesOf(FirstStage first, int width, int height) {
+struct FirstCombine {
+  GLenum function;
+  float scale;
+};
+constexpr FirstCombine kDotProducts[] = {{GL_DOT3_RGBA, 1.0f}, {GL_DOT3_RGBA, 2.0f}, {GL_DOT3_RGBA_EXT, 2.0f}};
+
+// The rows of the first stage's environments that `drawn` chooses.
+void AddedStagesOf(FirstStage first, int width, int height, bool (*drawn)(const FirstCombine&) = nullptr) {
   const auto activeTexture = Command<PFNGLACTIVETEXTUREARBPROC>("glActiveTextureARB");
   constexpr GLenum kFormats[] = {GL_RGB, GL_RGBA, GL_LUMINANCE, GL_LUMINANCE_ALPHA, GL_INTENSITY};
   constexpr GLenum kSecondModes[] = {GL_MODULATE, GL_BLEND};
@@ -997,24 +1005,33 @@ void AddedStagesOf(FirstStage first, int width, int height) {
   glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, environment);
   glEnable(GL_TEXTURE_2D);
   activeTexture(GL_TEXTURE0_ARB);
+  const bool dot = first == FirstStage::kDotProduct;
+  const std::span<const FirstCombine> combines =
+      dot ? std::span(kDotProducts) : std::span<const FirstCombine>(&kDotProducts[0], 1);
   if (first == FirstStage::kAdd) {
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_ADD);
   } else {
-    const bool dot = first == FirstStage::kDotProduct;
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
     glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, dot ? GL_DOT3_RGBA : GL_ADD);
     glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_ADD);
     glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE, dot ? 1.0f : 2.0f);
   }
   glEnable(GL_TEXTURE_2D);
-  const float w = 1.0f / std::size(kFormats), h = 1.0f / std::size(kSecondModes);
-  for (size_t m = 0; m < std::size(kSecondModes); ++m) {
+  const size_t rows = combines.size() * std::size(kSecondModes);
+  const float w = 1.0f / std::size(kFormats), h = 1.0f / static_cast<float>(rows);
+  for (size_t row = 0; row < rows; ++row) {
+    const FirstCombine& combine = combines[row / std::size(kSecondModes)];
+    if (drawn && !drawn(combine)) continue;
+    if (dot) {
+      glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GLint(combine.function));
+      glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE, combine.scale);
+    }
     activeTexture(GL_TEXTURE1_ARB);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GLint(kSecondModes[m]));
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GLint(kSecondModes[row % std::size(kSecondModes)]));
     activeTexture(GL_TEXTURE0_ARB);
     for (size_t f = 0; f < std::size(kFormats); ++f) {
       glBindTexture(GL_TEXTURE_2D, names[f]);
-      const float x = f * w + 0.01f, y = m * h + 0.01f, r = x + w - 0.02f, t = y + h - 0.02f;
+      const float x = f * w + 0.01f, y = row * h + 0.01f, r = x + w - 0.02f, t = y + h - 0.02f;
       TexturedCell(
           x, y, r, t,
           {{{0.9f, 0.6f, 0.5f, 0.9f}, {0.5f, 0.8f, 0.7f, 0.6f}, {0.7f, 0.9f, 1.0f, 0.8f}, {1.0f, 0.5f, 0.8f, 1.0f}}});
@@ -1029,6 +1046,11 @@ void AddedStagesOf(FirstStage first, int width, int height) {
 void AddedStages(int width, int height) { AddedStagesOf(FirstStage::kAdd, width, height); }
 void CombinedAddedStages(int width, int height) { AddedStagesOf(FirstStage::kCombinedAdd, width, height); }
 void DotProductStages(int width, int height) { AddedStagesOf(FirstStage::kDotProduct, width, height); }
+// The first generation's combiner has no scale left for a dot product's: those rows are the processor's.
+void DotProductStagesThatTheFirstCardCombines(int width, int height) {
+  AddedStagesOf(FirstStage::kDotProduct, width, height,
+                [](const FirstCombine& combine) { return combine.function != GL_DOT3_RGBA || combine.scale == 1.0f; });
+}
 
 // Colour material on each material colour and each face, on a curled sheet lit on both sides whose vertices change
 // colour along it.
@@ -1562,7 +1584,7 @@ constexpr CountedCell kCountedCells[] = {
     {"TextureEnvironments", kEveryGeneration},
     {"AddedStages", kEveryGeneration},
     {"CombinedAddedStages", kEveryGeneration},
-    {"DotProductStages", kEveryGeneration},
+    {"DotProductStages", {false, false, true, true, true}},
     {"TextureMatrixCoordinates", kEveryGeneration},
     {"GeneratedCoordinates", {false, true, true, true, true}},
     {"Lines", {false, false, true, false, false}},
@@ -1588,6 +1610,17 @@ constexpr CountedCell kCellsOnTheProcessor[] = {
     {"OutlinesCutAcrossInnerEdges", {false, false, true, false, true}},
 };
 
+// The cells of which a layer leaves some draws to the processor, with those generations and the program of the draws
+// that the card takes: the card decodes each of those once and none of the others.
+struct PartlyCountedCell {
+  std::string_view name;
+  std::array<bool, 5> on;  // By generation.
+  void (*onCard)(int, int);
+};
+constexpr PartlyCountedCell kCellsPartlyOnTheProcessor[] = {
+    {"DotProductStages", {false, true, false, false, false}, DotProductStagesThatTheFirstCardCombines},
+};
+
 TEST_P(Features, LookTheSameOnBothRoads) {
   const auto& [feature, generation] = GetParam();
   const auto listed = [&](std::span<const CountedCell> cells) {
@@ -1596,6 +1629,11 @@ TEST_P(Features, LookTheSameOnBothRoads) {
     });
   };
   if (listed(kCellsOnTheProcessor)) return ExpectTheRoadsAgreeOnTheProcessor(feature.program);
+  for (const PartlyCountedCell& cell : kCellsPartlyOnTheProcessor) {
+    if (cell.name == feature.name && cell.on.at(static_cast<size_t>(generation))) {
+      return ExpectTheRoadsAgreeDecoding(feature.program, cell.onCard);
+    }
+  }
   listed(kCountedCells) ? ExpectTheRoadsAgreeAndDecodeOnce(feature.program) : ExpectTheRoadsAgree(feature.program);
 }
 

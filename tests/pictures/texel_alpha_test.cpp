@@ -116,6 +116,8 @@ TEST_P(TexelsWithoutAlpha, ShowNoneOfTheBackgroundThroughThem) {
   const int right = left + static_cast<int>(card.width / 2);
   EXPECT_EQ(Unlike(card, left, software, left, side), 0u) << "the combined square differs from the software road's";
   EXPECT_EQ(Unlike(card, right, card, left, side), 0u) << "the program's square differs from the combined one";
+  EXPECT_EQ(Unlike(software, right, software, left, side), 0u)
+      << "the software road's program square differs from its combined one";
   EXPECT_GT(PixelsUnlikeTheFirst(card), card.pixels.size() / 4) << "the squares show no texture";
 }
 
@@ -123,7 +125,9 @@ INSTANTIATE_TEST_SUITE_P(ThirdGeneration, TexelsWithoutAlpha,
                          ::testing::Values(Format{"RGB8", GL_RGB8, GL_RGBA, GL_UNSIGNED_BYTE},
                                            Format{"RGB", GL_RGB, GL_BGRA, GL_UNSIGNED_BYTE},
                                            Format{"RGBFloat16", GL_RGB_FLOAT16_ZRV, GL_RGBA, GL_FLOAT},
-                                           Format{"RGBFloat32", GL_RGB_FLOAT32_ZRV, GL_RGBA, GL_FLOAT}),
+                                           Format{"RGBFloat32", GL_RGB_FLOAT32_ZRV, GL_RGBA, GL_FLOAT},
+                                           Format{"RGB5", GL_RGB5, GL_RGBA, GL_UNSIGNED_BYTE},
+                                           Format{"Luminance8", GL_LUMINANCE8, GL_RGBA, GL_UNSIGNED_BYTE}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

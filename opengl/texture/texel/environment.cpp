@@ -130,13 +130,16 @@ std::optional<Color> TexEnvCombine(const TextureEnvRecord& env, const CombineSou
 
   const bool dotInAll = env.combineRgb == GL_DOT3_RGBA || env.combineRgb == GL_DOT3_RGBA_EXT;
   const bool dotInColor = dotInAll || env.combineRgb == GL_DOT3_RGB || env.combineRgb == GL_DOT3_RGB_EXT;
+  // The older dot products ignore the scales; the core ones are scaled like every other function.
+  const bool dotUnscaled = env.combineRgb == GL_DOT3_RGB_EXT || env.combineRgb == GL_DOT3_RGBA_EXT;
   Color result;
   for (size_t i = 0; i < result.size(); ++i) {
     const bool isAlpha = i == kAlpha;
+    const float scale = isAlpha ? env.alphaScale : env.rgbScale;
     if (isAlpha ? dotInAll : dotInColor) {
-      result[i] = SignedDot3(*arguments);
+      result[i] = SignedDot3(*arguments) * (dotUnscaled ? 1.0f : scale);
     } else if (const auto value = CombineChannel(isAlpha ? env.combineAlpha : env.combineRgb, *arguments, i)) {
-      result[i] = *value * (isAlpha ? env.alphaScale : env.rgbScale);
+      result[i] = *value * scale;
     } else {
       return std::nullopt;
     }

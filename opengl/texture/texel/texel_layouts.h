@@ -22,13 +22,14 @@ inline float ToFloat(uint16_t value) { return value * (1.0f / UINT16_MAX); }
 inline float ToFloat(float value) { return value; }
 inline float ToFloat(Half half) { return HalfToFloat(static_cast<uint16_t>(half)); }
 
-// Spreads luminance and intensity, which are in red, and zeroes what the class lacks.
+// A base format's texel as RGBA: luminance and intensity, which are in red, spread to the colour; a class without
+// colour reads as black and one without alpha as opaque, in every sampling.
 template <Class kClass>
 Color Spread(const Color& c) {
   switch (kClass) {
     case Class::kAlpha: return {0.0f, 0.0f, 0.0f, c[kAlpha]};
-    case Class::kRgb: return {c[kRed], c[kGreen], c[kBlue], 0.0f};
-    case Class::kLuminance: return {c[kRed], c[kRed], c[kRed], 0.0f};
+    case Class::kRgb: return {c[kRed], c[kGreen], c[kBlue], 1.0f};
+    case Class::kLuminance: return {c[kRed], c[kRed], c[kRed], 1.0f};
     case Class::kLuminanceAlpha: return {c[kRed], c[kRed], c[kRed], c[kAlpha]};
     case Class::kIntensity: return {c[kRed], c[kRed], c[kRed], c[kRed]};
     default: return c;
@@ -79,7 +80,7 @@ struct Packed {
 
   static Color Load(const TextureLevel& level, int r, int t, int s) {
     const auto fields = Fields(LoadTexel<Word>(level, r, t, s));
-    Color color{};
+    Color color{0.0f, 0.0f, 0.0f, 1.0f};
     for (size_t i = 0; i < (kAlphaBits ? 4 : 3); ++i) color[i] = fields[i] * (1.0f / kMax[i]);
     return color;
   }
@@ -139,10 +140,8 @@ Color LoadOrBorder(const TextureLevel& level, const TextureObject& texture, int 
 
 template <typename Layout, bool kVolume, bool kBordered>
 void FetchTexel(const TextureLevel& level, const TextureObject& texture, int r, int t, int s, Color& texel) {
-  const Color color = kBordered ? Layout::Load(level, kVolume ? r + 1 : 0, t + 1, s + 1)
-                                : LoadOrBorder<Layout>(level, texture, kVolume ? r : 0, t, s);
-  if (Layout::kClass != Class::kAlpha) std::copy_n(color.begin(), 3, texel.begin());
-  if (Layout::kClass != Class::kRgb && Layout::kClass != Class::kLuminance) texel[kAlpha] = color[kAlpha];
+  texel = kBordered ? Layout::Load(level, kVolume ? r + 1 : 0, t + 1, s + 1)
+                    : LoadOrBorder<Layout>(level, texture, kVolume ? r : 0, t, s);
 }
 
 template <typename Layout>

@@ -30,8 +30,10 @@
 #include "opengl/state/raster_enables.h"
 #include "opengl/state/raster_path_settings.h"
 #include "opengl/state/shared_section.h"
+#include "opengl/state/texture_env_record.h"
 #include "opengl/state/texture_object.h"
 #include "opengl/state/texture_unit_keys.h"
+#include "opengl/state/texture_units.h"
 #include "opengl/state/unit_textures.h"
 #include "opengl/state/vertex_flags.h"
 #include "opengl/state/vertex_needs.h"
@@ -55,7 +57,7 @@ bool EngineCanRasterise(const GlContext& ctx) {
     if (!texture) continue;
     if (!texture->memory || texture->memory->inUse == TEXMEM_NONE || !G1SamplesAsGl(ctx, unit)) return false;
   }
-  return G1BumpMapFitsTheCard(ctx);
+  return G1BumpMapFitsTheCard(ctx) && G1CombinersTakeTheirDotProducts(ctx);
 }
 
 void HandBuffersToProcessor(GlContext& ctx) {
@@ -110,6 +112,18 @@ void G1InstallRasterPathProcs(GlContext& ctx) {
   ctx.pickers->PickTriangleProcs = G1PickTriangleProcs;
   ctx.path->SoftwareRasterPath = ctx.rasterPathSettings->forceSoftware;
   G1SelectWindowLayout(ctx);
+}
+
+bool G1CombinersTakeTheirDotProducts(const GlContext& ctx) {
+  for (uint32_t unit = 0; unit < g1::kTextureUnits; ++unit) {
+    if (ctx.unitTextures->unitTexture[unit] == nullptr) continue;
+    const TextureEnvRecord& env = ctx.textureUnits->units[unit].env;
+    if (env.mode != GL_COMBINE) continue;
+    const bool colorScaled = env.rgbScale != 1.0f;
+    if (env.combineRgb == GL_DOT3_RGB && colorScaled) return false;
+    if (env.combineRgb == GL_DOT3_RGBA && (colorScaled || env.alphaScale != 1.0f)) return false;
+  }
+  return true;
 }
 
 bool G1ProgramSizesPoints(GlContext& ctx) {

@@ -18,6 +18,7 @@
 #include "opengl/layers/g1/state/tcl.h"
 #include "opengl/layers/g1/texture/combine.h"
 #include "opengl/layers/g1/validate/draw_paths.h"
+#include "opengl/layers/g1/validate/raster_path.h"
 #include "opengl/state/color_enables.h"
 #include "opengl/state/derived_lighting.h"
 #include "opengl/state/dirty_bit_a.h"
@@ -75,7 +76,7 @@ bool EngineCanTransformForTextures(const GlContext& ctx) {
   for (uint32_t unit = 0; unit < kTextureUnits; ++unit) {
     if (!EngineCanTransformFor(ctx, unit)) return false;
   }
-  return ctx.path->BoundTexturesValid && G1BumpMapFitsTheCard(ctx);
+  return ctx.path->BoundTexturesValid && G1BumpMapFitsTheCard(ctx) && G1CombinersTakeTheirDotProducts(ctx);
 }
 
 bool EvaluatesLongCoordinates(const VertexEnables& enables) {

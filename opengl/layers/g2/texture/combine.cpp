@@ -153,10 +153,13 @@ std::array<uint32_t, 4> G2CombineStageWords(const GlContext& ctx, uint32_t unit,
     return {WordA(color), WordB(unit, 1.0f), WordA(alpha), WordB(unit, 1.0f)};
   }
   const Instruction color = InstructionOf(env.combineRgb, SourcesOf(env, unit, stage, true));
-  const uint32_t colorB = WordB(unit, env.rgbScale);
+  // The older dot products ignore the environment's scale.
+  const bool unscaled = env.combineRgb == GL_DOT3_RGB_EXT || env.combineRgb == GL_DOT3_RGBA_EXT;
+  const float rgbScale = unscaled ? 1.0f : env.rgbScale;
+  const uint32_t colorB = WordB(unit, rgbScale);
   // GL_DOT3_RGBA gives the alpha the colour's dot product.
   if (env.combineRgb == GL_DOT3_RGBA || env.combineRgb == GL_DOT3_RGBA_EXT) {
-    return {WordA(color), colorB, 0, WordB(unit, env.rgbScale) | combiner_b::DotResult::kMask};
+    return {WordA(color), colorB, 0, WordB(unit, rgbScale) | combiner_b::DotResult::kMask};
   }
   const Instruction alpha = InstructionOf(env.combineAlpha, SourcesOf(env, unit, stage, false));
   return {WordA(color), colorB, WordA(alpha), WordB(unit, env.alphaScale)};

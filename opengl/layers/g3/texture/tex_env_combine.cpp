@@ -183,8 +183,15 @@ CombineWords CombineFunction(GLenum function) {
   return {kRgbNop, kAlphaNop};
 }
 
+// The older dot products ignore the environment's scale; every other function, the core dot products among them, takes
+// it.
+float ScaleOf(GLenum function, float scale) {
+  return function == GL_DOT3_RGB_EXT || function == GL_DOT3_RGBA_EXT ? 1.0f : scale;
+}
+
 uint32_t G3EncodeCombineAlphaOp(GLenum function, float alphaScale, bool clamp) {
-  return CombineFunction(function).alpha | OutputScale::Encode(ScaleFor(alphaScale)) | Clamp::Encode(clamp);
+  return CombineFunction(function).alpha | OutputScale::Encode(ScaleFor(ScaleOf(function, alphaScale))) |
+         Clamp::Encode(clamp);
 }
 
 // A mask of the source slots that an instruction reads: bits 0-2 through the RGB address word, bits 4-6 through the
@@ -352,8 +359,8 @@ uint32_t G3BuildCombineStage(G3TexEnvContext& ctx, uint32_t unit, GLenum baseFor
   Slot& rgbCombine = scratch[kRgbCombine];
   rgbCombine.rgbAddr = RgbWrite(args, kG3TexEnvRunning);
   rgbCombine.alphaAddr = args;
-  rgbCombine.rgbInst =
-      CombineFunction(env.combineRgb).rgb | OutputScale::Encode(ScaleFor(env.rgbScale)) | Clamp::Encode(clamp);
+  rgbCombine.rgbInst = CombineFunction(env.combineRgb).rgb |
+                       OutputScale::Encode(ScaleFor(ScaleOf(env.combineRgb, env.rgbScale))) | Clamp::Encode(clamp);
   rgbCombine.live = true;
 
   const bool dotInAlpha = env.combineRgb == GL_DOT3_RGBA || env.combineRgb == GL_DOT3_RGBA_EXT;

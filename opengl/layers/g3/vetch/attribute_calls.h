@@ -41,9 +41,7 @@ template <typename T, size_t N>
 template <typename T, size_t N>
 std::array<float, 4> G3VetchColorValue(const std::array<T, N>& c) {
   std::array<float, 4> value{0, 0, 0, 1};
-  for (size_t i = 0; i < N; ++i) {
-    value[i] = std::is_same_v<T, GLubyte> ? static_cast<float>(c[i]) / 255.0f : G3VetchComponent(c[i]);
-  }
+  for (size_t i = 0; i < N; ++i) value[i] = G3VetchComponent(c[i]);
   return value;
 }
 

@@ -752,6 +752,55 @@ TEST_F(G3VetchEntries, MatchedCallsLeaveTheCurrentValuesOfTheirFrame) {
   EXPECT_THAT(replayed, Gt(0u));
 }
 
+// A byte colour given between a recorded primitive's vertices is each byte times the float nearest 1/255, as the
+// element's is, for the four-byte and the three-byte forms, every byte in every channel, in the frame that records it
+// and in those that replay it.
+TEST_F(G3VetchEntries, ARecordedByteColourCallIsEachByteTimesTheFloatNearestOneIn255) {
+  const ImmediateScene scene = SceneOf();
+  constexpr int kVertices = 2 * 256;
+  const Draw positions = G3VetchTest::DrawOf(0, kVertices);
+  // Vertex v gives byte v / 2, and its reverse in green: the even vertices by four bytes, the odd by three.
+  const auto bytesOf = [](int v) {
+    const auto b = static_cast<GLubyte>(v / 2);
+    return std::array<GLubyte, 4>{b, static_cast<GLubyte>(255 - b), b, v % 2 == 0 ? b : GLubyte{255}};
+  };
+  gl::VetchState state{};
+  const auto frame = [&] {
+    SendImmediate(scene);
+    state = Recorder().active ? Recorder().state : gl::VetchState::kIdle;
+    glBegin(GL_TRIANGLES);
+    for (int v = 0; v < kVertices; ++v) {
+      const std::array<GLubyte, 4> bytes = bytesOf(v);
+      v % 2 == 0 ? glColor4ubv(bytes.data()) : glColor3ubv(bytes.data());
+      glVertex3fv(&positions.positions[3 * static_cast<size_t>(v)]);
+    }
+    glEnd();
+  };
+  std::vector<uint32_t> usedCounts;
+  for (const Primitive& p : scene) usedCounts.insert(usedCounts.end(), p.vertices.size(), p.lit ? 2 : 3);
+  const auto used = [&](size_t v) { return v < usedCounts.size() ? usedCounts[v] : 2u; };
+  const float k = std::bit_cast<float>(0x3B808081u);
+  const size_t elements = IndexOf(scene, scene.size(), 0);
+  int recorded = 0;
+  for (int f = 0; f < 8; ++f) {
+    SCOPED_TRACE(f);
+    const std::vector<Seen> seen = Frame(frame, used);
+    ASSERT_EQ(seen.size(), elements + kVertices);
+    if (state == gl::VetchState::kIdle) continue;
+    recorded += 1;
+    for (int v = 0; v < kVertices; ++v) {
+      const std::array<float, 4>& colour = seen[elements + static_cast<size_t>(v)].inputs[kColorInput];
+      const std::array<GLubyte, 4> bytes = bytesOf(v);
+      for (size_t c = 0; c < 4; ++c) {
+        ASSERT_EQ(std::bit_cast<uint32_t>(colour[c]), std::bit_cast<uint32_t>(static_cast<float>(bytes[c]) * k))
+            << "vertex " << v << ", channel " << c;
+      }
+    }
+  }
+  EXPECT_GT(recorded, 1);
+  EXPECT_TRUE(Replaying());
+}
+
 // A material given between the vertices of an unlit primitive, which the recorder takes (a lit one stops it, since the
 // card then lights from its program's constants): the primitive leaves the recorder, and the material registers that
 // the lit primitive after it is drawn with are those of immediate mode in every frame, also when the value changes.

@@ -82,12 +82,14 @@ TEST_F(TextureImages, AProxyTellsWhetherAnImageWouldFit) {
   }
 }
 
+// Each fetch gives the whole texel as its base format makes it RGBA: a format without colour reads black and one
+// without alpha opaque, whatever the buffer that it fetches into held.
 TEST_F(TextureImages, EveryFormatFetchesWhatItWasGiven) {
   ctx().textureTraits->wideTexelFormats = true;
   const Color given{0.8f, 0.4f, 0.2f, 1.0f};
   constexpr float kKept = -7;
-  const Color rgb{0.8f, 0.4f, 0.2f, kKept}, luminance{0.8f, 0.8f, 0.8f, kKept}, withAlpha{0.8f, 0.8f, 0.8f, 1};
-  const Color alpha{kKept, kKept, kKept, 1}, intensity{0.8f, 0.8f, 0.8f, 0.8f};
+  const Color rgb{0.8f, 0.4f, 0.2f, 1}, luminance{0.8f, 0.8f, 0.8f, 1}, withAlpha{0.8f, 0.8f, 0.8f, 1};
+  const Color alpha{0, 0, 0, 1}, intensity{0.8f, 0.8f, 0.8f, 0.8f};
   const struct {
     GLenum internalFormat;
     TexelFormatCode code;

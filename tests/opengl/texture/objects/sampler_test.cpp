@@ -146,9 +146,18 @@ TEST_F(Sampling, EnvironmentsOnABufferWhoseChannelsDiffer) {
   glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_SUBTRACT);
   glTexEnvi(GL_TEXTURE_ENV, GL_ALPHA_SCALE, 2);
   EXPECT_THAT(apply(GL_COMBINE, GL_RGBA), is({3.2f, 8.8f, 6.8f, 20}));
+  // The dot product is scaled like any other function; the older form ignores the scales.
   glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_DOT3_RGBA);
   glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB, GL_CONSTANT);
+  EXPECT_THAT(apply(GL_COMBINE, GL_RGB), is({2, 4, 2, 40}));
+  glTexEnvi(GL_TEXTURE_ENV, GL_RGB_SCALE, 2);
+  EXPECT_THAT(apply(GL_COMBINE, GL_RGB), is({4, 8, 4, 40}));
+  glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_DOT3_RGB);
+  EXPECT_THAT(apply(GL_COMBINE, GL_RGB), is({4, 8, 4, 100}));
+  glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_DOT3_RGBA_EXT);
   EXPECT_THAT(apply(GL_COMBINE, GL_RGB), is({2, 4, 2, 20}));
+  glTexEnvi(GL_TEXTURE_ENV, GL_RGB_SCALE, 1);
+  glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_DOT3_RGBA);
   glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB, GL_TEXTURE1);
   EXPECT_THAT(apply(GL_COMBINE, GL_RGB), is({5, 10, 5, 50}));
 }
