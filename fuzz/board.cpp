@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/boards.h"
 #include "opengl/state/settings.h"
 #include "platform/kernel/video_port.h"
 #include "platform/machine/machine.h"
@@ -22,7 +23,7 @@ namespace {
 struct Board {
   std::optional<sim::Machine> machine;
   std::optional<sim::Thread> thread;
-  sim::Generation generation{};
+  size_t index = 0;
   HWND window = nullptr;
   HDC dc = nullptr;
   DHGLRC context = 0;
@@ -55,14 +56,14 @@ void ShutDown(Board& board) {
   if (faulted) std::abort();
 }
 
-bool Boot(Board& board, const sim::MachineConfig& config) {
+bool Boot(Board& board, size_t index, const sim::MachineConfig& config) {
   try {
     board.machine.emplace(config);
   } catch (const std::runtime_error& refused) {
     return false;
   }
   board.thread.emplace(board.machine->CreateProcess());
-  board.generation = config.adapter.generation;
+  board.index = index;
   if (!DllMain(nullptr, DLL_PROCESS_ATTACH, nullptr)) return false;
   const WNDCLASSA windowClass{.style = CS_OWNDC, .lpfnWndProc = DefWindowProcA, .lpszClassName = "Fuzz"};
   RegisterClassA(&windowClass);
@@ -109,17 +110,25 @@ sim::Generation GenerationOf(uint8_t byte) {
   return static_cast<sim::Generation>(1 + byte % 4);
 }
 
+// The first boards of the list are each generation's own, in order.
+static_assert(kBoards[0].generation == sim::Generation::kG1 && kBoards[3].generation == sim::Generation::kG4);
+static_assert(kBoards[0].topology == sim::Topology::kSingle && kBoards[3].topology == sim::Topology::kSingle);
+
 bool UseBoard(sim::Generation generation, std::optional<Road> road) {
+  return UseBoardAt(static_cast<size_t>(generation) - 1, road);
+}
+
+bool UseBoardAt(size_t index, std::optional<Road> road) {
   Board& board = TheBoard();
 #ifdef ZRV_FUZZ_ENGINE
-  if (board.machine && board.generation != generation) return false;
+  if (board.machine && board.index != index) return false;
 #else
-  if (board.machine && board.generation != generation) ShutDown(board);
+  if (board.machine && board.index != index) ShutDown(board);
 #endif
   if (!board.machine) {
     sim::MachineConfig config;
-    config.adapter.generation = generation;
-    if (!Boot(board, config)) std::abort();
+    config.adapter = AdapterOf(index);
+    if (!Boot(board, index, config)) std::abort();
     CloseAtExit();
   }
   if (road) ChooseRoad(board, *road);

@@ -3,6 +3,7 @@
 // generation stays the same.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -25,6 +26,10 @@ enum class Road { kCard, kProcessor };
 // afresh), so without ZRV_FUZZ_GENERATION an input for another generation is passed over: false. Between runs of
 // stored inputs, each machine is booted anew.
 bool UseBoard(sim::Generation generation, std::optional<Road> road = {});
+
+// The same on one of the boards of fuzz/boards.h, its index into kBoards: the third generation's double boards among
+// them, whose desktop and contexts sit on the first device while the second shares the card.
+bool UseBoardAt(size_t board, std::optional<Road> road = {});
 
 // The machine that UseBoard booted.
 sim::Machine& BoardMachine();

@@ -1,6 +1,7 @@
 // Escapes that a user-mode process sends the display driver, the packet escape above all (the VOX escapes, the QBX
 // packets and the driver's own packets ride in it): each with a function, an index and a payload of any length and
-// content, and a reply buffer of exactly the size announced, sent one after the other to a desktop on the board that
+// content, a header whose size may be wrong, a reply buffer of exactly the size announced, and now and then a
+// buffer left out or a size below zero, sent one after the other to a desktop on the board that
 // the input's first byte names, which stays up while the board stays the same. A sanitizer report, or a fault that
 // the machine records, ends the run.
 #include <windows.h>
@@ -35,6 +36,7 @@ constexpr FunctionRange kFunctions[] = {
 };
 constexpr int kEscapes[] = {ZRV_ESCAPE_PACKET, OPENGL_CMD, OPENGL_GETINFO, QUERYESCSUPPORT, ZRV_ESC_WINDOW_NOTIFY};
 constexpr uint32_t kMostBytes = 4096;
+constexpr uint8_t kOddBuffers = 0xD8;
 
 struct Desktop {
   std::optional<sim::Machine> machine;
@@ -108,7 +110,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const uint32_t payloadSize = input.Below(kMostBytes + 1);
       EscapePacketHeader header{static_cast<uint32_t>(sizeof header + payloadSize),
                                 family.first + (choice >> 8) % family.count, input.Take<uint8_t>() % 4u, 0};
-      if (choice % 16 == 0) header.size = input.Take<uint32_t>();
+      // The size that the header announces: mostly right; else shorter than the header itself, longer than the
+      // buffer that carries it by a little, or anything at all.
+      switch (choice % 16) {
+        case 0: header.size = input.Take<uint32_t>(); break;
+        case 1: header.size = (choice >> 8) % sizeof header; break;
+        case 2: header.size += 1 + (choice >> 8) % 64; break;
+        default: break;
+      }
       request.resize(sizeof header);
       std::memcpy(request.data(), &header, sizeof header);
       const std::vector<uint8_t> payload = input.Bytes(payloadSize);
@@ -116,10 +125,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else {
       request = input.Bytes(input.Below(kMostBytes + 1));
     }
-    // Exactly the sizes announced, so that a read or write past either end is caught.
+    // Exactly the sizes announced, so that a read or write past either end is caught; but for a packet whose kind is
+    // one of the last eight before the other escapes, which leaves out a buffer with its size still announced, or
+    // announces a size below zero, as a sender may pass them.
     std::vector<uint8_t> reply(outputSize);
-    ExtEscape(desktop->dc, escape, static_cast<int>(request.size()), reinterpret_cast<const char*>(request.data()),
-              static_cast<int>(outputSize), reinterpret_cast<char*>(reply.data()));
+    const char* requestBuffer = reinterpret_cast<const char*>(request.data());
+    char* replyBuffer = reinterpret_cast<char*>(reply.data());
+    int requestSize = static_cast<int>(request.size());
+    int replySize = static_cast<int>(outputSize);
+    if (kind >= kOddBuffers && kind < 0xE0) {
+      switch (kind - kOddBuffers) {
+        case 0: requestBuffer = nullptr; break;
+        case 1: replyBuffer = nullptr; break;
+        case 2:
+          requestBuffer = nullptr;
+          replyBuffer = nullptr;
+          break;
+        case 3: requestSize = -1 - requestSize; break;
+        case 4: replySize = -1 - replySize; break;
+        default: break;
+      }
+    }
+    ExtEscape(desktop->dc, escape, requestSize, requestBuffer, replySize, replyBuffer);
   }
   return 0;
 }

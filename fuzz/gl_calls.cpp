@@ -1,12 +1,13 @@
-// Runs of GL calls with enumerants, sizes and floats drawn from the input, on a board of the generation that its first
-// byte names. Every client buffer that a call reads or writes has exactly the size that its arguments promise, so a
-// read or write past it is caught.
+// Runs of GL calls with enumerants, sizes and floats drawn from the input, on the board of fuzz/boards.h that its first
+// byte names: each generation's, or one of the third generation's double boards. Every client buffer that a call reads
+// or writes has exactly the size that its arguments promise, so a read or write past it is caught.
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
 
 #include "fuzz/board.h"
+#include "fuzz/boards.h"
 #include "fuzz/gl_input.h"
 #include "opengl/frontend/entry_stubs.h"
 
@@ -492,7 +493,7 @@ class Calls {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  if (!zrv::fuzz::UseBoard(zrv::fuzz::GenerationOf(data[0]))) return 0;
+  if (!zrv::fuzz::UseBoardAt(zrv::fuzz::BoardOf(data[0]))) return 0;
   GlInput input(data + 1, size - 1);
   Calls(input).Run();
   zrv::fuzz::DrawSomething();

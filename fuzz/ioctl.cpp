@@ -3,6 +3,8 @@
 // the same. A sanitizer report, or a fault that the machine records, ends the run.
 #include <windows.h>
 
+#include <sys/mman.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -50,6 +52,67 @@ void GiveRoomForPages(uint32_t code, std::vector<uint8_t>& request, std::vector<
   if (lock.pages) lock.pages = pages.data();
   std::memcpy(request.data(), &lock, sizeof lock);
 }
+
+// A user buffer's lock and a page lock carry the address of memory in the sending process, which the miniport must
+// probe before it locks: the low byte of the address that the input gives chooses, for a new lock, whether it stays
+// as it is (almost never memory at all), or becomes a buffer that the sender owns of exactly the size announced, one
+// shorter than the size announced (its end runs onto a page that is not there), a page that is not there, or a
+// block of the kernel's pool that an earlier reply gave (memory that the sender does not own). Only the buffer's
+// last bytes are the sender's: a lock that ends at the guard page is whole, one that runs on is short.
+class UserBuffers {
+ public:
+  static constexpr uint32_t kArenaBytes = 64 << 10;
+  static constexpr uint32_t kPageBytes = 4096;
+
+  static void Choose(uint32_t code, std::vector<uint8_t>& request, const std::vector<void*>& poolBlocks) {
+    if (code == IOCTL_ZRV_LOCK_USER_BUFFER && request.size() >= sizeof(BufferLockRequest)) {
+      BufferLockRequest lock;
+      std::memcpy(&lock, request.data(), sizeof lock);
+      if (lock.lock != nullptr) return;
+      Point(lock.userAddress, lock.size, poolBlocks);
+      std::memcpy(request.data(), &lock, sizeof lock);
+    } else if (code == IOCTL_ZRV_LOCK_PAGES && request.size() >= sizeof(PageLockRequest)) {
+      PageLockRequest lock;
+      std::memcpy(&lock, request.data(), sizeof lock);
+      Point(lock.userAddress, lock.length, poolBlocks);
+      std::memcpy(request.data(), &lock, sizeof lock);
+    }
+  }
+
+ private:
+  // The arena's pages, with one after them that the process cannot read; made once and kept, since a lock that the
+  // input leaves holds its pages.
+  static uint8_t* Arena() {
+    static uint8_t* const arena = [] {
+      void* pages = mmap(nullptr, kArenaBytes + kPageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (pages == MAP_FAILED) std::abort();
+      mprotect(static_cast<uint8_t*>(pages) + kArenaBytes, kPageBytes, PROT_NONE);
+      return static_cast<uint8_t*>(pages);
+    }();
+    return arena;
+  }
+
+  static void Point(void*& address, uint32_t& length, const std::vector<void*>& poolBlocks) {
+    const uint8_t choice = static_cast<uint8_t>(reinterpret_cast<uintptr_t>(address)) % 8;
+    uint8_t* const guard = Arena() + kArenaBytes;
+    switch (choice) {
+      case 1:
+        length = length % kArenaBytes + 1;
+        address = guard - length;
+        break;
+      case 2:
+        length = length % kArenaBytes + 2;
+        address = guard - length / 2;
+        break;
+      case 3: address = guard; break;
+      case 4:
+        if (!poolBlocks.empty()) address = poolBlocks[length % poolBlocks.size()];
+        length = length % kPageBytes + 1;
+        break;
+      default: break;
+    }
+  }
+};
 
 // A registry request carries the sender's own addresses of a value's name and data. The display driver gives a name
 // that ends and room for the length that it announces; so does this one, with the name and the data drawn from the
@@ -325,6 +388,8 @@ class PoolBlocks {
     if (block != nullptr) blocks_.push_back(block);
   }
 
+  const std::vector<void*>& Blocks() const { return blocks_; }
+
   void GiveBackAll(sim::View& view) {
     for (void* block : blocks_) Send(view, free_, block);
     blocks_.clear();
@@ -423,6 +488,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Exactly the sizes announced, so that a read or write past either end is caught.
     std::vector<uint8_t> request = input.Bytes(inputSize);
     std::vector<uint32_t> pages;
+    UserBuffers::Choose(code, request, poolBlocks.Blocks());
     GiveRoomForPages(code, request, pages);
     RegistryRoom room;
     GiveRoomForValue(code, request, input, room);

@@ -64,20 +64,29 @@ struct ProgramBatch {
   }
 };
 
+// The lanes of `a` and `b` (numbered on from `a`'s) in the order given.
+template <int A, int B, int C, int D>
+inline LaneRow PickLanes(LaneRow a, LaneRow b) {
+#if defined(__clang__)
+  return __builtin_shufflevector(a, b, A, B, C, D);
+#else
+  return __builtin_shuffle(a, b, LaneRowMask{A, B, C, D});
+#endif
+}
+
 // Loads a register of every lane from each lane's own value of it.
 inline void LoadLanes(BatchVector& dest, const std::array<const Vector*, kBatchLanes>& lanes) {
   static_assert(kBatchLanes == 4);
   std::array<LaneRow, 4> v;
   for (uint32_t lane = 0; lane < 4; ++lane) std::memcpy(&v[lane], lanes[lane]->data(), sizeof(LaneRow));
-  using Pick = LaneRowMask;
-  const LaneRow xy01 = __builtin_shuffle(v[0], v[1], Pick{0, 4, 1, 5});
-  const LaneRow xy23 = __builtin_shuffle(v[2], v[3], Pick{0, 4, 1, 5});
-  const LaneRow zw01 = __builtin_shuffle(v[0], v[1], Pick{2, 6, 3, 7});
-  const LaneRow zw23 = __builtin_shuffle(v[2], v[3], Pick{2, 6, 3, 7});
-  dest.component[0] = __builtin_shuffle(xy01, xy23, Pick{0, 1, 4, 5});
-  dest.component[1] = __builtin_shuffle(xy01, xy23, Pick{2, 3, 6, 7});
-  dest.component[2] = __builtin_shuffle(zw01, zw23, Pick{0, 1, 4, 5});
-  dest.component[3] = __builtin_shuffle(zw01, zw23, Pick{2, 3, 6, 7});
+  const LaneRow xy01 = PickLanes<0, 4, 1, 5>(v[0], v[1]);
+  const LaneRow xy23 = PickLanes<0, 4, 1, 5>(v[2], v[3]);
+  const LaneRow zw01 = PickLanes<2, 6, 3, 7>(v[0], v[1]);
+  const LaneRow zw23 = PickLanes<2, 6, 3, 7>(v[2], v[3]);
+  dest.component[0] = PickLanes<0, 1, 4, 5>(xy01, xy23);
+  dest.component[1] = PickLanes<2, 3, 6, 7>(xy01, xy23);
+  dest.component[2] = PickLanes<0, 1, 4, 5>(zw01, zw23);
+  dest.component[3] = PickLanes<2, 3, 6, 7>(zw01, zw23);
 }
 
 // Whether the program's lanes can run in lockstep, as the header says.
@@ -151,7 +160,7 @@ bool RunFetch(const FetchSlot& fetch, const ProgramCode& code, ProgramBatch& bat
           for (uint32_t k = 0; k < 3; ++k) (axis == 0 ? change.perX : change.perY)[k] = there[k] - at[k];
         }
         const std::optional<float> lod =
-            fetch.registerLod ? std::optional<float>(batch.textureLod[lane]) : std::nullopt;
+            fetch.registerLod ? std::optional<float>(float{batch.textureLod[lane]}) : std::nullopt;
         write(environment.Sample(fetch.kind, fetch.constant, at, change, lod), lane);
       }
       return true;
