@@ -31,6 +31,8 @@ struct Row {
   void (*set)(const gl::DispatchTable& ext);
   Other other;
   std::array<std::optional<Leaves>, 4> leaves;  // the first to the fourth generation
+  // Where a board leaves other primitives when they are drawn from arrays.
+  std::array<std::optional<Leaves>, 4> fromArrays{};
 };
 
 constexpr auto kN = Leaves::kNothing, kQ = Leaves::kQuads, kO = Leaves::kOther, kB = Leaves::kBoth;
@@ -126,11 +128,32 @@ const Row kRows[] = {
      },
      Other::kLine,
      {kN, kN, std::nullopt, kQ}},
-    // The fourth generation's card is told the polygon modes in every draw, and draws nothing by them.
+    // The fourth generation's card is given no edge flags, and a flag may change at any vertex between glBegin and
+    // glEnd: there its unfilled polygons are the processor's, while those drawn from arrays without flags stay.
     {"PolygonOutlines",
      [](const gl::DispatchTable&) { glPolygonMode(GL_FRONT_AND_BACK, GL_LINE); },
      Other::kPoint,
-     {kN, kN, std::nullopt, kB}},
+     {kN, kN, std::nullopt, kQ},
+     {std::nullopt, std::nullopt, std::nullopt, kN}},
+    // Every other quad shows its back. Each face is offset by the switch of its own mode: every primitive lies some
+    // 30 steps of depth behind the depth that the buffer was cleared to, the front faces' edges come as far in front
+    // of it, and only they are drawn.
+    {"PolygonModesOfEachFace",
+     [](const gl::DispatchTable&) {
+       glClearDepth(0.5);
+       glClear(GL_DEPTH_BUFFER_BIT);
+       glEnable(GL_DEPTH_TEST);
+       glDepthFunc(GL_LESS);
+       glDepthRange(0.500002, 0.500002);
+       glPolygonMode(GL_FRONT, GL_LINE);
+       glPolygonMode(GL_BACK, GL_POINT);
+       glPointSize(2);
+       glPolygonOffset(0, -64);
+       glEnable(GL_POLYGON_OFFSET_LINE);
+     },
+     Other::kLine,
+     {kN, kN, std::nullopt, kQ},
+     {std::nullopt, std::nullopt, std::nullopt, kN}},
     // No card samples a texture's border: every textured primitive is the processor's.
     {"ATextureWithABorder",
      [](const gl::DispatchTable&) {
@@ -241,18 +264,23 @@ class ChangedPrimitives : public TwoRoads, public testing::WithParamInterface<Pa
     glCallList(name);
   }
 
-  Leaves leaves() const { return *row().leaves[static_cast<size_t>(std::get<0>(GetParam())) - 1]; }
+  Leaves leaves() const {
+    const size_t board = static_cast<size_t>(std::get<0>(GetParam())) - 1;
+    if (given() == Given::kArrays && row().fromArrays[board]) return *row().fromArrays[board];
+    return *row().leaves[board];
+  }
 
   // The drawing. The card has decoded what it was given of the quads once glFinish returns, before the other
   // primitive: what it decodes after that is the other's.
-  // Without `culled`, no face is culled whatever the row sets.
-  Program Drawing(bool other = true, bool culled = true) {
-    return [this, other, culled](int width, int height) {
+  // Without `culled`, no face is culled whatever the row sets; with `filled`, every face is filled.
+  Program Drawing(bool other = true, bool culled = true, bool filled = false) {
+    return [this, other, culled, filled](int width, int height) {
       SpanTheViewport(width, height);
       glClearColor(0.1f, 0.1f, 0.1f, 0);
       glClear(GL_COLOR_BUFFER_BIT);
       row().set(ext);
       if (!culled) glDisable(GL_CULL_FACE);
+      if (filled) glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
       InList(1, [&](Given given) { Quads(ext, given); });
       glFinish();
       ofTheQuads_ = decoded_;
@@ -265,22 +293,24 @@ class ChangedPrimitives : public TwoRoads, public testing::WithParamInterface<Pa
 };
 
 // A primitive that reached the card shows among its decoded draws, in whatever form the layer drew it in (a smooth
-// point as a square, say); the quads, each in its own draw, each once, those of a culled face among them where the
-// card culls.
+// point as a square, an unfilled polygon as the polygon, say); the quads, each in its own draw, each once, those of a
+// culled face among them where the card culls.
 TEST_P(ChangedPrimitives, AreAllThatLeaveTheCard) {
   const Leaves leaving = leaves();
   const bool quadsStay = leaving == Leaves::kNothing || leaving == Leaves::kOther;
   const bool otherStays = leaving == Leaves::kNothing || leaving == Leaves::kQuads;
   const PrimitiveTally quads = GivenPrimitives(Drawing(false));
   const PrimitiveTally unculled = GivenPrimitives(Drawing(false, false));
+  const PrimitiveTally filled = GivenPrimitives(Drawing(false, false, true));
   const sim::Image software = Picture(false, Drawing());
   EXPECT_EQ(programDraws_, 0u) << "the card drew some of the program's draws on the software road";
   watcher_ = [this](const sim::Draw& draw) { decoded_ += ProgramTally(draw, kSize, kSize); };
   const sim::Image hardware = Picture(true, Drawing());
   if (quadsStay) {
-    EXPECT_TRUE(ofTheQuads_ == quads || ofTheQuads_ == unculled)
+    EXPECT_TRUE(ofTheQuads_ == quads || ofTheQuads_ == unculled || ofTheQuads_ == filled)
         << "the quads on the card: " << testing::PrintToString(ofTheQuads_) << " of " << testing::PrintToString(quads)
-        << " drawn and " << testing::PrintToString(unculled) << " given";
+        << " drawn, " << testing::PrintToString(unculled) << " given and " << testing::PrintToString(filled)
+        << " filled";
   } else {
     EXPECT_EQ(ofTheQuads_, PrimitiveTally{}) << "the quads on the card";
   }
