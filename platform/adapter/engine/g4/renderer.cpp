@@ -25,8 +25,16 @@ constexpr std::array<uint32_t, kInterpolators> kInterpolatorAt{kColour, kSeconda
 
 class Assembly {
  public:
-  Assembly(Rasteriser& rasteriser, FragmentStage& stage, RenderState& read)
-      : rasteriser_(rasteriser), stage_(stage), read_(read), clipper_(read.userPlanes) {}
+  Assembly(Rasteriser& rasteriser, FragmentStage& stage, RenderState& read, uint32_t& stippleCounter)
+      : rasteriser_(rasteriser),
+        stage_(stage),
+        read_(read),
+        clipper_(read.userPlanes),
+        stippleCounter_(stippleCounter) {}
+
+  // The line stipple of a face's edges starts anew at each triangle of a list, strip or fan, at each quad and once
+  // for a polygon.
+  void RestartStipple() { stippleCounter_ = 0; }
 
   void Triangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, const ClipVertex& provoking) {
     DrawClippedTriangle(rasteriser_, clipper_, read_.viewport, read_.clipSpace, a, b, c, provoking, false);
@@ -152,6 +160,7 @@ class Assembly {
   FragmentStage& stage_;
   RenderState& read_;
   Clipper clipper_;
+  uint32_t& stippleCounter_;
   const std::vector<ClipVertex>* v_ = nullptr;
 };
 
@@ -181,13 +190,17 @@ void Assemble(Primitive primitive, const std::vector<ClipVertex>& v, Assembly& a
   struct {
     const std::vector<ClipVertex>& v;
     Assembly& assembly;
-    size_t first = 0;  // of the quad that is cut, when quads are cut one by one
+    bool eachTriangle;  // starts the stipple of its edges anew
+    size_t first = 0;   // of the quad that is cut, when quads are cut one by one
     void Point(size_t i) { assembly.Point(v[i]); }
     void Line(size_t i, size_t j) { assembly.Line(v[i], v[j]); }
     void Triangle(const CutTriangle& t) {
+      if (eachTriangle) assembly.RestartStipple();
       assembly.Face(v, first + t.a, first + t.b, first + t.c, first + t.last, t.boundary);
     }
-  } cut{v, assembly};
+  } cut{v, assembly,
+        primitive == Primitive::kTriangles || primitive == Primitive::kTriangleStrip ||
+            primitive == Primitive::kTriangleFan};
   const bool quads = primitive == Primitive::kQuads, strip = primitive == Primitive::kQuadStrip;
   if (!assembly.Unfilled() || !(quads || strip || primitive == Primitive::kPolygon)) {
     CutPrimitive(primitive, n, cut);
@@ -204,6 +217,7 @@ void Assemble(Primitive primitive, const std::vector<ClipVertex>& v, Assembly& a
   for (size_t last = 3; last < n; last += quads ? 4 : 2) {
     const std::array corners =
         quads ? std::array{last - 3, last - 2, last - 1, last} : std::array{last - 3, last - 2, last, last - 1};
+    assembly.RestartStipple();
     if (assembly.Cut(corners)) {
       assembly.CutFace(corners, last);
       continue;
@@ -248,7 +262,7 @@ UnknownField Renderer::Render(Primitive primitive, const std::vector<Exports>& v
   const PixelProgram program(shader, inputs, fog, gradients);
   FragmentStage stage(chip_, read.state, program);
   Rasteriser rasteriser(stage, stippleCounter_);
-  Assembly assembly(rasteriser, stage, read);
+  Assembly assembly(rasteriser, stage, read, stippleCounter_);
   Assemble(primitive, clipped, assembly);
   stage.Flush();
   unknown.Note(!program.Fault().empty(), "pixel program: an instruction the engine cannot run");
