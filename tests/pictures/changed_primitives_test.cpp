@@ -322,6 +322,46 @@ TEST_P(ChangedPrimitives, AreAllThatLeaveTheCard) {
   EXPECT_GT(PixelsUnlikeTheFirst(hardware), hardware.pixels.size() / 20) << "the picture is nearly empty";
 }
 
+// The fourth generation's card is given no edge flags: unfilled polygons whose edges an edge-flag array or the
+// current flag hides are the processor's, from arrays too.
+class HiddenEdges : public TwoRoads {
+ protected:
+  HiddenEdges() : TwoRoads({40, 30, kSize, kSize}, sim::Generation::kG4) {}
+};
+
+TEST_F(HiddenEdges, LeaveUnfilledPolygonsToTheProcessor) {
+  ExpectTheRoadsAgreeOnTheProcessor([](int width, int height) {
+    glViewport(0, 0, width, height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, width, 0, height, -1, 1);
+    glClearColor(0.1f, 0.1f, 0.1f, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    std::vector<float> corners;
+    std::vector<GLboolean> flags;
+    for (int i = 0; i < 8; ++i) {
+      const float x0 = 2.5f + 7.5f * static_cast<float>(i), x1 = x0 + 6;
+      corners.insert(corners.end(), {x0, 4.5f, x1, 4.5f, x1, 30.5f, x0, 30.5f});
+      const GLboolean second = i % 2 == 0 ? GL_FALSE : GL_TRUE;
+      flags.insert(flags.end(), {GL_TRUE, second, GL_TRUE, GL_FALSE});
+    }
+    glColor3f(0.9f, 0.6f, 0.2f);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(2, GL_FLOAT, 0, corners.data());
+    glEnableClientState(GL_EDGE_FLAG_ARRAY);
+    glEdgeFlagPointer(0, flags.data());
+    glDrawArrays(GL_QUADS, 0, 32);
+    glDisableClientState(GL_EDGE_FLAG_ARRAY);
+    // Every edge hidden by the current flag: nothing of these is drawn.
+    glTranslatef(0, 30, 0);
+    glEdgeFlag(GL_FALSE);
+    glDrawArrays(GL_QUADS, 0, 32);
+    glEdgeFlag(GL_TRUE);
+    glDisableClientState(GL_VERTEX_ARRAY);
+  });
+}
+
 std::vector<Param> Params() {
   std::vector<Param> params;
   for (const sim::Generation generation : {sim::Generation::kG1, sim::Generation::kG2, sim::Generation::kG4}) {
