@@ -121,6 +121,19 @@ void ColouredTriangles() {
   glEnd();
 }
 
+// The same from arrays, which carry no edge flags.
+void ColouredTrianglesFromArrays() {
+  constexpr GLfloat kCorners[] = {4, 4, 60, 8, 30, 60};
+  constexpr GLfloat kColours[] = {1, 0.2f, 0.1f, 0.1f, 1, 0.2f, 0.2f, 0.1f, 1};
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glEnableClientState(GL_COLOR_ARRAY);
+  glVertexPointer(2, GL_FLOAT, 0, kCorners);
+  glColorPointer(3, GL_FLOAT, 0, kColours);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glDisableClientState(GL_COLOR_ARRAY);
+  glDisableClientState(GL_VERTEX_ARRAY);
+}
+
 void Light(const GLfloat (&position)[4]) {
   glEnable(GL_LIGHTING);
   glEnable(GL_LIGHT0);
@@ -317,6 +330,15 @@ const struct Feature {
      [](const gl::DispatchTable&) {
        glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
        ColouredTriangles();
+     }},
+    // The processor keeps the array draws that follow one that it took over until a glBegin offers them to the card
+    // again: the one of no point here.
+    {"Polygon outlines from arrays", nullptr,
+     [](const gl::DispatchTable&) {
+       glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+       glBegin(GL_POINTS);
+       glEnd();
+       ColouredTrianglesFromArrays();
      }},
     {"Stippled polygons", nullptr,
      [](const gl::DispatchTable&) {

@@ -126,10 +126,28 @@ const Row kRows[] = {
      },
      Other::kLine,
      {kN, kN, std::nullopt, kQ}},
-    // The fourth generation's card is told the polygon modes in every draw, and draws nothing by them.
+    // The fourth generation's processor draws every primitive under unfilled polygon modes.
     {"PolygonOutlines",
      [](const gl::DispatchTable&) { glPolygonMode(GL_FRONT_AND_BACK, GL_LINE); },
      Other::kPoint,
+     {kN, kN, std::nullopt, kB}},
+    // Every other quad shows its back. Each face is offset by the switch of its own mode: every primitive lies some
+    // 30 steps of depth behind the depth that the buffer was cleared to, the front faces' edges come as far in front
+    // of it, and only they are drawn.
+    {"PolygonModesOfEachFace",
+     [](const gl::DispatchTable&) {
+       glClearDepth(0.5);
+       glClear(GL_DEPTH_BUFFER_BIT);
+       glEnable(GL_DEPTH_TEST);
+       glDepthFunc(GL_LESS);
+       glDepthRange(0.500002, 0.500002);
+       glPolygonMode(GL_FRONT, GL_LINE);
+       glPolygonMode(GL_BACK, GL_POINT);
+       glPointSize(2);
+       glPolygonOffset(0, -64);
+       glEnable(GL_POLYGON_OFFSET_LINE);
+     },
+     Other::kLine,
      {kN, kN, std::nullopt, kB}},
     // No card samples a texture's border: every textured primitive is the processor's.
     {"ATextureWithABorder",
@@ -245,14 +263,15 @@ class ChangedPrimitives : public TwoRoads, public testing::WithParamInterface<Pa
 
   // The drawing. The card has decoded what it was given of the quads once glFinish returns, before the other
   // primitive: what it decodes after that is the other's.
-  // Without `culled`, no face is culled whatever the row sets.
-  Program Drawing(bool other = true, bool culled = true) {
-    return [this, other, culled](int width, int height) {
+  // Without `culled`, no face is culled whatever the row sets; with `filled`, every face is filled.
+  Program Drawing(bool other = true, bool culled = true, bool filled = false) {
+    return [this, other, culled, filled](int width, int height) {
       SpanTheViewport(width, height);
       glClearColor(0.1f, 0.1f, 0.1f, 0);
       glClear(GL_COLOR_BUFFER_BIT);
       row().set(ext);
       if (!culled) glDisable(GL_CULL_FACE);
+      if (filled) glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
       InList(1, [&](Given given) { Quads(ext, given); });
       glFinish();
       ofTheQuads_ = decoded_;
@@ -265,22 +284,24 @@ class ChangedPrimitives : public TwoRoads, public testing::WithParamInterface<Pa
 };
 
 // A primitive that reached the card shows among its decoded draws, in whatever form the layer drew it in (a smooth
-// point as a square, say); the quads, each in its own draw, each once, those of a culled face among them where the
-// card culls.
+// point as a square, an unfilled polygon as the polygon, say); the quads, each in its own draw, each once, those of a
+// culled face among them where the card culls.
 TEST_P(ChangedPrimitives, AreAllThatLeaveTheCard) {
   const Leaves leaving = leaves();
   const bool quadsStay = leaving == Leaves::kNothing || leaving == Leaves::kOther;
   const bool otherStays = leaving == Leaves::kNothing || leaving == Leaves::kQuads;
   const PrimitiveTally quads = GivenPrimitives(Drawing(false));
   const PrimitiveTally unculled = GivenPrimitives(Drawing(false, false));
+  const PrimitiveTally filled = GivenPrimitives(Drawing(false, false, true));
   const sim::Image software = Picture(false, Drawing());
   EXPECT_EQ(programDraws_, 0u) << "the card drew some of the program's draws on the software road";
   watcher_ = [this](const sim::Draw& draw) { decoded_ += ProgramTally(draw, kSize, kSize); };
   const sim::Image hardware = Picture(true, Drawing());
   if (quadsStay) {
-    EXPECT_TRUE(ofTheQuads_ == quads || ofTheQuads_ == unculled)
+    EXPECT_TRUE(ofTheQuads_ == quads || ofTheQuads_ == unculled || ofTheQuads_ == filled)
         << "the quads on the card: " << testing::PrintToString(ofTheQuads_) << " of " << testing::PrintToString(quads)
-        << " drawn and " << testing::PrintToString(unculled) << " given";
+        << " drawn, " << testing::PrintToString(unculled) << " given and " << testing::PrintToString(filled)
+        << " filled";
   } else {
     EXPECT_EQ(ofTheQuads_, PrimitiveTally{}) << "the quads on the card";
   }
@@ -290,6 +311,46 @@ TEST_P(ChangedPrimitives, AreAllThatLeaveTheCard) {
       << "the other primitive on the card: " << testing::PrintToString(other);
   EXPECT_LE(ShareDiffering(hardware, software), kMostDiffering);
   EXPECT_GT(PixelsUnlikeTheFirst(hardware), hardware.pixels.size() / 20) << "the picture is nearly empty";
+}
+
+// The fourth generation's card is given no edge flags: unfilled polygons whose edges an edge-flag array or the
+// current flag hides are the processor's, from arrays too.
+class HiddenEdges : public TwoRoads {
+ protected:
+  HiddenEdges() : TwoRoads({40, 30, kSize, kSize}, sim::Generation::kG4) {}
+};
+
+TEST_F(HiddenEdges, LeaveUnfilledPolygonsToTheProcessor) {
+  ExpectTheRoadsAgreeOnTheProcessor([](int width, int height) {
+    glViewport(0, 0, width, height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, width, 0, height, -1, 1);
+    glClearColor(0.1f, 0.1f, 0.1f, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    std::vector<float> corners;
+    std::vector<GLboolean> flags;
+    for (int i = 0; i < 8; ++i) {
+      const float x0 = 2.5f + 7.5f * static_cast<float>(i), x1 = x0 + 6;
+      corners.insert(corners.end(), {x0, 4.5f, x1, 4.5f, x1, 30.5f, x0, 30.5f});
+      const GLboolean second = i % 2 == 0 ? GL_FALSE : GL_TRUE;
+      flags.insert(flags.end(), {GL_TRUE, second, GL_TRUE, GL_FALSE});
+    }
+    glColor3f(0.9f, 0.6f, 0.2f);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(2, GL_FLOAT, 0, corners.data());
+    glEnableClientState(GL_EDGE_FLAG_ARRAY);
+    glEdgeFlagPointer(0, flags.data());
+    glDrawArrays(GL_QUADS, 0, 32);
+    glDisableClientState(GL_EDGE_FLAG_ARRAY);
+    // Every edge hidden by the current flag: nothing of these is drawn.
+    glTranslatef(0, 30, 0);
+    glEdgeFlag(GL_FALSE);
+    glDrawArrays(GL_QUADS, 0, 32);
+    glEdgeFlag(GL_TRUE);
+    glDisableClientState(GL_VERTEX_ARRAY);
+  });
 }
 
 std::vector<Param> Params() {

@@ -92,11 +92,17 @@ inline constexpr Field kViewportTransform{5, 1, 1u << 8};
 inline constexpr Field kCullFront{5, 1, 1u << 9};
 inline constexpr Field kCullBack{5, 1, 1u << 10};
 inline constexpr Field kFrontCounterClockwise{5, 1, 1u << 11};
+// While the faces are not both filled, each face's mode: corners 0, edges 1, filled 2.
 inline constexpr Field kPolygonModeNotFill{5, 1, 1u << 13};
+inline constexpr Field kFrontPolygonMode{5, 1, 3u << 14};
+inline constexpr Field kBackPolygonMode{5, 1, 3u << 16};
+// Each face has its own offset, whatever its mode draws.
 inline constexpr Field kFrontOffsetEnable{5, 1, 1u << 20};
 inline constexpr Field kBackOffsetEnable{5, 1, 1u << 21};
 inline constexpr Field kFrontOffsetUnits{5, 11, ~0u};  // Floats; the units already in depth steps.
 inline constexpr Field kFrontOffsetFactor{5, 12, ~0u};
+inline constexpr Field kBackOffsetUnits{5, 13, ~0u};
+inline constexpr Field kBackOffsetFactor{5, 14, ~0u};
 
 // Floats: x, y and z scales and offsets, applied when the transform bit is set.
 inline constexpr std::array<Field, 3> kViewportScale{{{5, 3, ~0u}, {5, 5, ~0u}, {5, 7, ~0u}}};

@@ -169,13 +169,19 @@ void ReadSetUp(const Chip& chip, RenderState& read) {
   s.drawBack = field::kCullBack.Read(chip) == 0;
   // Front faces turn counter-clockwise as GL sees them, on rows that run upwards; the surface's run downwards.
   s.frontIsNegativeArea = field::kFrontCounterClockwise.Read(chip) == 0;
-  read.fillPolygons = field::kPolygonModeNotFill.Read(chip) == 0;
-  read.unknownState.Note(!read.fillPolygons, "polygon mode: not filled");
-  s.offsetEnabled[2] = field::kFrontOffsetEnable.Read(chip) != 0 || field::kBackOffsetEnable.Read(chip) != 0;
-  if (s.offsetEnabled[2]) {
-    s.offsetFactor = field::kFrontOffsetFactor.ReadFloat(chip);
-    s.offsetUnits = field::kFrontOffsetUnits.ReadFloat(chip);
+  if (field::kPolygonModeNotFill.Read(chip) != 0) {
+    const uint32_t front = field::kFrontPolygonMode.Read(chip), back = field::kBackPolygonMode.Read(chip);
+    read.unknownState.Note(front > 2 || back > 2, "polygon mode: mode code");
+    read.faceModes = {RenderState::FaceMode{std::min(front, 2u)}, RenderState::FaceMode{std::min(back, 2u)}};
   }
+  read.faceOffsets = {RenderState::FaceOffset{.enabled = field::kFrontOffsetEnable.Read(chip) != 0,
+                                              .factor = field::kFrontOffsetFactor.ReadFloat(chip),
+                                              .units = field::kFrontOffsetUnits.ReadFloat(chip)},
+                      RenderState::FaceOffset{.enabled = field::kBackOffsetEnable.Read(chip) != 0,
+                                              .factor = field::kBackOffsetFactor.ReadFloat(chip),
+                                              .units = field::kBackOffsetUnits.ReadFloat(chip)}};
+  // Until a face is known, the front's offset is in force.
+  read.OffsetFace(true);
 
   const float lineHalf = static_cast<float>(field::kLineHalfWidth.Read(chip)) / kSubPixels;
   s.line.width = std::max(1.0f, 2 * lineHalf);

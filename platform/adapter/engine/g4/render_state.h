@@ -2,6 +2,8 @@
 // surfaces, the per-fragment tests and writes, the viewport, the scissor, culling and the sizes of points and lines.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <vector>
 
 #include "platform/adapter/chip.h"
@@ -19,7 +21,24 @@ struct RenderState {
   std::vector<raster::Vec4> userPlanes;  // The enabled ones, in clip space; read only where positions are.
   float pointHalfWidth = 0.5f;
   float pointHalfHeight = 0.5f;
-  bool fillPolygons = true;  // Else polygons are drawn as their outlines or corners, which the engine does not do.
+  // A face's offset: on, its factor and its units in depth steps.
+  struct FaceOffset {
+    bool enabled = false;
+    float factor = 0;
+    float units = 0;
+  };
+  // The front face's, then the back face's: drawn by its corners, its edges or filled.
+  enum class FaceMode : uint32_t { kCorners = 0, kEdges = 1, kFilled = 2 };
+  std::array<FaceMode, 2> faceModes{FaceMode::kFilled, FaceMode::kFilled};
+  std::array<FaceOffset, 2> faceOffsets;
+  bool Unfilled() const { return faceModes != std::array{FaceMode::kFilled, FaceMode::kFilled}; }
+  // Puts the offset of one face in force for the rasteriser, for every kind of primitive that the face is drawn as.
+  void OffsetFace(bool front) {
+    const FaceOffset& offset = faceOffsets[front ? 0 : 1];
+    state.offsetEnabled.fill(offset.enabled);
+    state.offsetFactor = offset.factor;
+    state.offsetUnits = offset.units;
+  }
 };
 
 RenderState ReadRenderState(const Chip& chip);
