@@ -44,9 +44,15 @@ void CoreScaleColor(const GlContext& ctx, Color& result, const float* color) {
   }
 }
 
+// Runs for every colour call: the scale is read once and the result written once, so that the channels go together.
 void CoreScaleClampColor(const GlContext& ctx, Color& result, const float* color) {
-  CoreScaleColor(ctx, result, color);
-  CoreClampToColorScale(ctx, result, result.data());
+  const Color scale = ctx.scaling->ColorScale;
+  Color scaled;
+  for (size_t channel = 0; channel < scaled.size(); ++channel) {
+    const float value = color[channel] * scale[channel];
+    scaled[channel] = value > 0.0f ? std::min(value, scale[channel]) : 0.0f;  // NaN comes out as 0.
+  }
+  result = scaled;
 }
 
 void CoreClampColor(Color& result, const float* color) { ClampChannels(result, color, kFullIntensity); }

@@ -1,5 +1,6 @@
 #include "opengl/texture/object/binding.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "opengl/base/current_context.h"
@@ -148,12 +149,11 @@ void TexDeleteTextures(GLsizei count, const GLuint* names) {
   const HardwareLock lock(ctx.SharesObjects);
   NameTable& table = *ctx.textureBindings->textureNameTable;
 
-  for (const GLuint name : std::span(names, count)) {
-    if (name == 0) continue;
-    TexUnbindDeletedTexture(ctx, name);
-    if (table.refCount == 1) continue;
+  const std::span<const GLuint> deleted(names, count);
+  TexUnbindDeletedTextures(ctx, deleted);
+  if (table.refCount != 1) {
     IcdNotifySharingContexts(ctx, [&](GlContext& other) {
-      if (other.textureBindings->textureNameTable == &table) TexUnbindDeletedTexture(other, name);
+      if (other.textureBindings->textureNameTable == &table) TexUnbindDeletedTextures(other, deleted);
     });
   }
   CoreDeleteNames(ctx, table, count, names);
@@ -234,10 +234,13 @@ void TexBindDefault(GlContext& ctx, uint32_t unit, TextureTarget target) {
   if (TexIsUnitEnabled(ctx, unit)) CoreMarkTextureUnitsChanged(ctx, 1u << unit);
 }
 
-void TexUnbindDeletedTexture(GlContext& ctx, GLuint name) {
+// The bindings are walked once for the whole list: a binding of a named texture is rare beside the names deleted, so
+// only those are looked for among them.
+void TexUnbindDeletedTextures(GlContext& ctx, std::span<const GLuint> names) {
   for (uint32_t unit = 0; unit < ctx.textureUnitCounts->MaxTextureImageUnits; ++unit) {
     for (const TextureObject* bound : ctx.textureBindings->boundTextures[unit]) {
-      if (bound->name == name) TexBindDefault(ctx, unit, bound->targetIndex);
+      if (bound->name != 0 && std::ranges::find(names, bound->name) != names.end())
+        TexBindDefault(ctx, unit, bound->targetIndex);
     }
   }
 }

@@ -5,6 +5,7 @@
 #include <GL/glext.h>
 
 #include <cstdint>
+#include <span>
 
 #include "common/flags.h"
 #include "opengl/state/texture_target.h"
@@ -36,8 +37,8 @@ void TexBindTexture(GlContext& ctx, TextureTarget target, GLuint name);
 
 void TexBindDefault(GlContext& ctx, uint32_t unit, TextureTarget target);
 
-// Puts the default object back wherever the context binds the name.
-void TexUnbindDeletedTexture(GlContext& ctx, GLuint name);
+// Puts the default object back wherever the context binds one of the names.
+void TexUnbindDeletedTextures(GlContext& ctx, std::span<const GLuint> names);
 
 // Lets go of a pbuffer's image that stands in on the active unit, and answers the application's object.
 TextureObject& TexRunUnbindHook(GlContext& ctx, TextureObject& texture);

@@ -138,6 +138,22 @@ void CarryAll(GlContext& ctx) {
   DataBuffer(ctx).write = Put(draw.primitiveStart, draw.carryBuffer.data(), words);
 }
 
+template <uint32_t kWords>
+uint32_t* CopyWords(uint32_t* out, const float* value) {
+  std::memcpy(out, value, kWords * kWordBytes);
+  return out + kWords;
+}
+
+// Every vertex carries each of these, so each is copied by its size, as moves of a known width.
+uint32_t* CopyCurrentValue(uint32_t* out, const G4CopySource& source) {
+  switch (source.words) {
+    case 1: return CopyWords<1>(out, source.value);
+    case 2: return CopyWords<2>(out, source.value);
+    case 3: return CopyWords<3>(out, source.value);
+    default: return CopyWords<4>(out, source.value);
+  }
+}
+
 template <size_t kCount, typename T>
 void TakePosition(const T* v) {
   GlContext& ctx = CurrentContext();
@@ -148,10 +164,7 @@ void TakePosition(const T* v) {
   const Vec4 position = PlainVector<kCount>(v);
   std::memcpy(out, position.data(), sizeof position);
   out += 4;
-  for (const G4CopySource& source : std::span(draw.copies).first(draw.copyCount)) {
-    std::memcpy(out, source.value, source.words * kWordBytes);
-    out += source.words;
-  }
+  for (const G4CopySource& source : std::span(draw.copies).first(draw.copyCount)) out = CopyCurrentValue(out, source);
   data.write = out;
   ++draw.immediateVertexCount;
   if (out > draw.dataLimit) [[unlikely]] {

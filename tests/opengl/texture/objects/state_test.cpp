@@ -41,6 +41,23 @@ TEST_F(TextureState, ANameKeepsItsFirstTargetUntilItIsDeletedFromEveryUnit) {
   EXPECT_EQ(Bound(GL_TEXTURE_1D).name, name);
 }
 
+TEST_F(TextureState, DeletingSomeNamesLeavesTheOtherBindingsInPlace) {
+  glActiveTextureARB(GL_TEXTURE2);
+  glBindTexture(GL_TEXTURE_2D, 4);
+  glBindTexture(GL_TEXTURE_CUBE_MAP, 5);
+  glActiveTextureARB(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, 6);
+
+  const GLuint names[] = {9, 5, 4, 5};
+  glDeleteTextures(4, names);
+  const auto& bound = ctx().textureBindings->boundTextures;
+  EXPECT_EQ(bound[2][kTexture2D]->name, 0u);
+  EXPECT_EQ(bound[2][kTextureCubeMap]->name, 0u);
+  EXPECT_EQ(bound[0][kTexture2D]->name, 6u);
+  EXPECT_TRUE(glIsTexture(6));
+  EXPECT_EQ(TakeError(), GL_NO_ERROR);
+}
+
 TEST_F(TextureState, SharedTexturesOutliveTheContextThatMadeThem) {
   {
     BareContext other;
