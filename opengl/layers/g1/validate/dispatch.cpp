@@ -12,6 +12,7 @@
 #include "opengl/layers/g1/draw/vertex_buffer.h"
 #include "opengl/layers/g1/state.h"
 #include "opengl/layers/g1/state/hooks.h"
+#include "opengl/layers/g1/validate/slots.h"
 #include "opengl/layers/g1/validate/draw_paths.h"
 #include "opengl/layers/g1/validate/raster_path.h"
 #include "opengl/layers/g1/validate/validate.h"
