@@ -91,16 +91,6 @@ bool EngineDrawsBitmaps(const GlContext& ctx) {
   return !ctx.path->SoftwareRasterPath && HwEngineDrawsPixels(ctx) && !HwTexturesFragments(ctx, kTextureUnits);
 }
 
-void RasterizeBitmap(GlContext& ctx, GLsizei width, GLsizei height, float xOrigin, float yOrigin, float xMove,
-                     float yMove, const GLubyte* bitmap) {
-  const auto rasterize = EngineDrawsBitmaps(ctx) ? SwRasterizeBitmapTiled : SwRasterizeBitmap;
-  rasterize(ctx, width, height, xOrigin, yOrigin, xMove, yMove, bitmap);
-}
-
-void DrawBitmap(GlContext& ctx, const BitmapRecord& record, const GLubyte* bits) {
-  (EngineDrawsBitmaps(ctx) ? SwDrawBitmapRecordTiled : SwDrawBitmap)(ctx, record, bits);
-}
-
 // Copies.
 
 bool FragmentsAreStoredAsTheyAre(const GlContext& ctx) {
@@ -244,17 +234,14 @@ void G1AccumulateRect(GlContext& ctx, float value) {
   ctx.commands->CommandBufferUsed = true;
 }
 
-void G1InstallPixelProcs(GlContext& ctx) {
-  ctx.layerSurfaces->DrawPixels = G1DrawPixels;
-  ctx.layerSurfaces->DrawTexturedRect = G1DrawTexturedRect;
-  ctx.layerSurfaces->CopyPixels = G1CopyPixels;
-  ctx.layerSurfaces->ReadPixels = ctx.rasterPathSettings->pinnedReadPixels ? G1ReadPixels : G1ReadPixelsRgba;
-  ctx.layerSurfaces->GetPreferredPixelFormat = G2GetPreferredPixelFormat;
-  if (ctx.colorModeFormat->rgba) ctx.layerSurfaces->AccumulateRect = G1AccumulateRect;
-  if (ctx.rasterPathSettings->forceSoftware || ctx.rasterPathSettings->softwareBitmaps) return;
-  ctx.layerSurfaces->DrawImageRect = G1DrawImageRect;
-  ctx.commandProcs->RasterizeBitmap = RasterizeBitmap;
-  ctx.commandProcs->DrawBitmap = DrawBitmap;
+void G1RasterizeBitmap(GlContext& ctx, GLsizei width, GLsizei height, float xOrigin, float yOrigin, float xMove,
+                       float yMove, const GLubyte* bitmap) {
+  const auto rasterize = EngineDrawsBitmaps(ctx) ? SwRasterizeBitmapTiled : SwRasterizeBitmap;
+  rasterize(ctx, width, height, xOrigin, yOrigin, xMove, yMove, bitmap);
+}
+
+void G1DrawBitmap(GlContext& ctx, const BitmapRecord& record, const GLubyte* bits) {
+  (EngineDrawsBitmaps(ctx) ? SwDrawBitmapRecordTiled : SwDrawBitmap)(ctx, record, bits);
 }
 
 }  // namespace zrv::gl

@@ -7,6 +7,7 @@
 
 namespace zrv::gl {
 
+struct BitmapRecord;
 struct GlContext;
 struct ImageDescriptor;
 struct SurfaceDescription;
@@ -22,7 +23,9 @@ void G1DrawImageRect(GlContext& ctx, float left, float right, float top, float b
 // glAccum's GL_RETURN.
 void G1AccumulateRect(GlContext& ctx, float value);
 
-// Puts these, the glReadPixels path and the bitmap procedures into their slots.
-void G1InstallPixelProcs(GlContext& ctx);
+// The bitmap procedures: the engine's tiled rasteriser where it can draw them, the processor's otherwise.
+void G1RasterizeBitmap(GlContext& ctx, GLsizei width, GLsizei height, float xOrigin, float yOrigin, float xMove,
+                       float yMove, const GLubyte* bitmap);
+void G1DrawBitmap(GlContext& ctx, const BitmapRecord& record, const GLubyte* bits);
 
 }  // namespace zrv::gl

@@ -11,31 +11,22 @@
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/layers/common/blit.h"
 #include "opengl/layers/common/data_buffer.h"
-#include "opengl/layers/common/generic_procs.h"
 #include "opengl/layers/common/helpers.h"
-#include "opengl/layers/common/occlusion.h"
 #include "opengl/layers/common/patch_list.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/common/texture_drawing.h"
 #include "opengl/layers/common/texture_memory.h"
-#include "opengl/layers/common/texture_procs.h"
 #include "opengl/layers/common/texture_words.h"
 #include "opengl/layers/common/tiling.h"
-#include "opengl/layers/g1/pixel/pixels.h"
 #include "opengl/layers/g1/pixel/quads.h"
 #include "opengl/layers/g1/state/emit.h"
-#include "opengl/layers/g1/state/hooks.h"
 #include "opengl/layers/g1/validate/draw_paths.h"
+#include "opengl/layers/g1/validate/slots.h"
 #include "opengl/services/context_strings.h"
 #include "opengl/services/drawable_services.h"
 #include "opengl/state/command_buffer.h"
 #include "opengl/state/drawable_layer.h"
 #include "opengl/state/engine_settings.h"
-#include "opengl/state/layer_procs.h"
-#include "opengl/state/layer_surface_slots.h"
-#include "opengl/state/layer_texture_slots.h"
-#include "opengl/state/layer_validation_slots.h"
-#include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/raster_path_settings.h"
 #include "opengl/state/texture_layer_traits.h"
@@ -49,21 +40,6 @@ using namespace texture_unit;
 
 constexpr uint32_t kLargestDataBuffer = 0x40000;
 
-void G1AllocateCommandBuffer(GlContext& ctx) {
-  DataStreamState& data = *Hw(ctx).data;
-  data.ceilingBytes = kLargestDataBuffer;
-  data.requestedBytes = kDataBufferStep;
-  HwAllocateCommandBuffer(ctx);
-}
-
-void G1FlushRenderCaches(GlContext& ctx) {
-  if (ctx.rasterPathSettings->forceSoftware) return;
-  PacketWriter out = ReservePackets(ctx, SingleRegisterWords(3));
-  out.Write(kDepthAddress, G1(ctx).shadow.depthAddress);
-  out.Write(depth_cache::kRegister, depth_cache::kFlushAndFree);
-  out.Write(destination_cache::kRegister, destination_cache::kFlushAndFree);
-}
-
 const char* ModelSuffixOf(const KifAdapterInfo& adapter) {
   constexpr uint32_t kLeRevision = 3;
   constexpr uint32_t kSeRevision = 5;
@@ -75,15 +51,6 @@ const char* ModelSuffixOf(const KifAdapterInfo& adapter) {
     case device_id::kVireo5300Video: return " Birch";
     default: return "";
   }
-}
-
-void G1GetRendererString(GlContext& ctx) {
-  const KifAdapterInfo& adapter = *ctx.drawable->adapter;
-  ctx.rendererString->Clear();
-  ctx.rendererString->Append(FindBoard(adapter.boardId)->model);
-  ctx.rendererString->Append(ModelSuffixOf(adapter));
-  ctx.rendererString->Append(adapter.wideMemory ? " DDR" : " SDR");
-  IcdAppendProcessorSuffix(ctx);
 }
 
 void SetRegisterBits(GlContext& ctx, Register reg, uint32_t bits) {
@@ -114,40 +81,36 @@ void SetLimits(GlContext& ctx) {
   ctx.textureTraits->bumpUnitEnums = {GL_TEXTURE2};
 }
 
-void InstallStateProcs(GlContext& ctx) {
-  ctx.layer->GetRendererString = G1GetRendererString;
-  ctx.layer->FlushRenderCaches = G1FlushRenderCaches;
-  ctx.layerValidation->EmitFullState = G1EmitFullState;
-  ctx.layerValidation->EmitDirtyState = G1EmitDirtyState;
-  ctx.layerValidation->EmitPerDrawState = G1EmitPerDrawState;
-  ctx.layerValidation->EmitTextureUnitControl = G1EmitTextureUnitControl;
-  ctx.layerValidation->UpdateDrawSurface = G1UpdateDrawSurface;
-  ctx.layerValidation->UpdateBlendControl = G1UpdateBlendControl;
-  ctx.layerVertices->SetLineStippleMode = G1SetLineStippleMode;
+}  // namespace
+
+void G1AllocateCommandBuffer(GlContext& ctx) {
+  DataStreamState& data = *Hw(ctx).data;
+  data.ceilingBytes = kLargestDataBuffer;
+  data.requestedBytes = kDataBufferStep;
+  HwAllocateCommandBuffer(ctx);
 }
 
-void InstallSurfaceProcs(GlContext& ctx) {
-  ctx.layerSurfaces->FillBufferRect = G1FillBufferRect;
-  ctx.layerSurfaces->Clear = G1Clear;
-  ctx.layerSurfaces->ClearWithQuad = G1ClearWithQuad;
-  ctx.layerSurfaces->DrawScreenQuad = G1DrawScreenQuad;
-  ctx.layerSurfaces->InvalidateFastDepthClear = HwEmptyProc;
-  ctx.layerSurfaces->EmitBlitSetup = G1EmitBlit;
-  ctx.layerSurfaces->EmitSurfaceCopy = G1EmitSurfaceCopy;
-  ctx.layerSurfaces->GetPixelAddress = ctx.layerSurfaces->GetReadPixelAddress = G1GetPixelAddress;
-  ctx.layerSurfaces->GetDepthAddress = ctx.layerSurfaces->GetStencilAddress = G1GetDepthAddress;
+void G1FlushRenderCaches(GlContext& ctx) {
+  if (ctx.rasterPathSettings->forceSoftware) return;
+  PacketWriter out = ReservePackets(ctx, SingleRegisterWords(3));
+  out.Write(kDepthAddress, G1(ctx).shadow.depthAddress);
+  out.Write(depth_cache::kRegister, depth_cache::kFlushAndFree);
+  out.Write(destination_cache::kRegister, destination_cache::kFlushAndFree);
+}
+
+void G1GetRendererString(GlContext& ctx) {
+  const KifAdapterInfo& adapter = *ctx.drawable->adapter;
+  ctx.rendererString->Clear();
+  ctx.rendererString->Append(FindBoard(adapter.boardId)->model);
+  ctx.rendererString->Append(ModelSuffixOf(adapter));
+  ctx.rendererString->Append(adapter.wideMemory ? " DDR" : " SDR");
+  IcdAppendProcessorSuffix(ctx);
 }
 
 void G1InitContext(GlContext& ctx) {
   G1InitRegisterDefaults(ctx);
   SetLimits(ctx);
-  G1InstallStateHooks(ctx);
-  InstallStateProcs(ctx);
-  InstallSurfaceProcs(ctx);
-  InstallTextureProcs(ctx);
-  G1InstallPixelProcs(ctx);
-  HwInstallOcclusionProcs(ctx);
-  ctx.layerTextures->UpdateObjectBuffer = G2UpdateObjectBuffer;
+  G1InstallInitProcs(ctx);
 
   if (!ctx.engineSettings->fineSubPixels) G1(ctx).shadow.setupControl = setup_control::kInitialCoarseSubPixels;
   ctx.path->BoundTexturesValid = true;
@@ -155,25 +118,15 @@ void G1InitContext(GlContext& ctx) {
   G1InitDrawPaths(ctx);
 }
 
-}  // namespace
-
 size_t G1GetContextSize() { return sizeof(G1State); }
 
 size_t G1GetTextureDataSize() { return sizeof(TextureWords); }
 
 bool G1AttachContext(GlContext& ctx) {
   G1State& state = ConstructLayerState<G1State>(ctx);
-  LayerProcSlots& slots = *ctx.layer;
-  slots.InitContext = G1InitContext;
-  slots.DiscardCaches = HwFreeSmoothPointTexture;
-  slots.DestroyContext = DestroyLayerState<G1State>;
+  G1InstallLifetimeProcs(ctx);
   if (!state.BlocksMade()) return false;
-  slots.AllocateCommandBuffer = G1AllocateCommandBuffer;
-  slots.ReallocateCommandBuffer = G1ReallocateCommandBuffer;
-  slots.ReleaseCommandBuffer = HwDiscardCommandBuffer;
-  slots.ReserveCommandSpace = HwEnsureCommandBufferSpace;
-  slots.ResetPatchList = G1ResetPatchList;
-  slots.ApplyPatchList = G1ApplyPatchList;
+  G1InstallAttachProcs(ctx);
   return state.patches->Allocate(kCommandBufferBytes);
 }
 

@@ -13,4 +13,10 @@ size_t G1GetTextureDataSize();
 bool G1AttachContext(GlContext& ctx);
 void G1InitDrawable(Drawable& drawable);
 
+// The slots that attach fills.
+void G1InitContext(GlContext& ctx);
+void G1AllocateCommandBuffer(GlContext& ctx);
+void G1GetRendererString(GlContext& ctx);
+void G1FlushRenderCaches(GlContext& ctx);
+
 }  // namespace zrv::gl

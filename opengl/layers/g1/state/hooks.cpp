@@ -7,7 +7,6 @@
 #include "opengl/layers/common/engine_registers.h"
 #include "opengl/layers/common/hardware_codes.h"
 #include "opengl/layers/common/helpers.h"
-#include "opengl/layers/common/path_hooks.h"
 #include "opengl/layers/g1/state.h"
 #include "opengl/layers/g1/state/line_stipple.h"
 #include "opengl/layers/g1/state/tcl.h"
@@ -21,7 +20,6 @@
 #include "opengl/state/fog_enables.h"
 #include "opengl/state/fog_state.h"
 #include "opengl/state/fragment_enables.h"
-#include "opengl/state/layer_hooks.h"
 #include "opengl/state/lighting_enables.h"
 #include "opengl/state/lighting_state.h"
 #include "opengl/state/line_state.h"
@@ -111,46 +109,6 @@ bool TransparentFragmentsDoNothing(const GlContext& ctx) {
 }
 
 }  // namespace
-
-void G1InstallStateHooks(GlContext& ctx) {
-  *ctx.hooks = {
-      .UpdateLineState = G1UpdateLineState,
-      .UpdatePolygonState = G1UpdatePolygonState,
-      .UpdatePointState = HwEmptyProc,
-      .UpdateTextureState = G1UpdateTextureState,
-      .UpdateDrawBuffer = G1UpdateDrawBuffer,
-      .UpdateDepthState = G1UpdateDepthState,
-      .UpdateScissor = G1UpdateScissor,
-      .UpdateBlendState = G1UpdateBlendState,
-      .UpdateAlphaTest = G1UpdateAlphaTest,
-      .UpdateStencilState = G1UpdateStencilState,
-      .UpdateColorMask = G1UpdateColorMask,
-      .UpdateRenderTarget = G1UpdateRenderTarget,
-  };
-  // A context that starts on the hardware transform path installs the other set along with its entries.
-  G1InstallNonTclStateHooks(ctx);
-}
-
-void G1InstallTclStateHooks(GlContext& ctx) {
-  static constexpr TransformPathHooks kHardwareTransform{
-      .FlushTclState = G1FlushTclState,
-      .UpdateFogStateTcl = G1UpdateFogStateTcl,
-      .UpdateTclLighting = G1UpdateLightingStateTcl,
-      .UpdateCullStateTcl = G1UpdateCullStateTcl,
-      .UpdateVertexBlendState = G1UpdateVertexBlendState,
-      .UpdateClipPlanes = G1UpdateClipPlanes,
-  };
-  HwInstallPathHooks(*ctx.hooks, kHardwareTransform);
-}
-
-void G1InstallNonTclStateHooks(GlContext& ctx) {
-  static constexpr TransformPathHooks kSoftwareTransform{
-      .UpdateFogStateTcl = G1UpdateFogState,
-      .UpdateTclLighting = G1UpdateLightingState,
-      .UpdateCullStateTcl = G1UpdateCullState,
-  };
-  HwInstallPathHooks(*ctx.hooks, kSoftwareTransform);
-}
 
 void G1UpdateLineState(GlContext& ctx) {
   constexpr float kSixteenths = 16.0f;

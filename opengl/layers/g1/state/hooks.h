@@ -5,11 +5,6 @@ namespace zrv::gl {
 
 struct GlContext;
 
-void G1InstallStateHooks(GlContext& ctx);
-// The hooks that differ between the two transform paths.
-void G1InstallTclStateHooks(GlContext& ctx);
-void G1InstallNonTclStateHooks(GlContext& ctx);
-
 // Primitives.
 void G1UpdateLineState(GlContext& ctx);
 void G1UpdatePolygonState(GlContext& ctx);

@@ -14,6 +14,7 @@
 #include "opengl/layers/g1/state/hooks.h"
 #include "opengl/layers/g1/validate/draw_paths.h"
 #include "opengl/layers/g1/validate/raster_path.h"
+#include "opengl/layers/g1/validate/slots.h"
 #include "opengl/layers/g1/validate/validate.h"
 #include "opengl/services/dispatch.h"
 #include "opengl/state/color_enables.h"

@@ -27,6 +27,7 @@
 #include "opengl/layers/g2/state.h"
 #include "opengl/layers/g2/state/tcl_state.h"
 #include "opengl/layers/g2/validate/paths.h"
+#include "opengl/layers/g2/validate/slots.h"
 #include "opengl/services/dispatch.h"
 #include "opengl/state/color_enables.h"
 #include "opengl/state/command_cursor.h"

@@ -22,13 +22,10 @@
 #include "opengl/layers/common/data_buffer.h"
 #include "opengl/layers/common/generic_procs.h"
 #include "opengl/layers/common/helpers.h"
-#include "opengl/layers/common/occlusion.h"
 #include "opengl/layers/common/patch_list.h"
-#include "opengl/layers/common/read_pixels.h"
 #include "opengl/layers/common/staging.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/common/texture_drawing.h"
-#include "opengl/layers/common/texture_procs.h"
 #include "opengl/layers/common/texture_words.h"
 #include "opengl/layers/common/tiling.h"
 #include "opengl/layers/g2/draw/array_draw_state.h"
@@ -36,15 +33,9 @@
 #include "opengl/layers/g2/draw/vertex_format.h"
 #include "opengl/layers/g2/lists/constant_ring.h"
 #include "opengl/layers/g2/lists/nodes.h"
-#include "opengl/layers/g2/pixel/accumulation.h"
-#include "opengl/layers/g2/pixel/bitmaps.h"
-#include "opengl/layers/g2/pixel/buffer_fill.h"
 #include "opengl/layers/g2/pixel/clear.h"
-#include "opengl/layers/g2/pixel/pixels.h"
-#include "opengl/layers/g2/programs/fragment_shader.h"
 #include "opengl/layers/g2/programs/vertex_engine/install.h"
 #include "opengl/layers/g2/state/emit.h"
-#include "opengl/layers/g2/state/hooks.h"
 #include "opengl/layers/g2/state/tcl_emit.h"
 #include "opengl/layers/g2/state/tcl_state.h"
 #include "opengl/layers/g2/surface/ring_blit.h"
@@ -53,23 +44,15 @@
 #include "opengl/layers/g2/texture/texture_units.h"
 #include "opengl/layers/g2/validate/paths.h"
 #include "opengl/layers/g2/validate/raster_path.h"
-#include "opengl/layers/g2/vetch/vetch.h"
+#include "opengl/layers/g2/validate/slots.h"
 #include "opengl/services/context_strings.h"
 #include "opengl/state/array_device_formats.h"
 #include "opengl/state/array_state.h"
 #include "opengl/state/command_buffer.h"
-#include "opengl/state/command_proc_slots.h"
 #include "opengl/state/component_types.h"
 #include "opengl/state/drawable_layer.h"
 #include "opengl/state/engine_settings.h"
-#include "opengl/state/layer_hooks.h"
-#include "opengl/state/layer_list_slots.h"
 #include "opengl/state/layer_procs.h"
-#include "opengl/state/layer_program_slots.h"
-#include "opengl/state/layer_surface_slots.h"
-#include "opengl/state/layer_texture_slots.h"
-#include "opengl/state/layer_validation_slots.h"
-#include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/material_record.h"
 #include "opengl/state/point_state.h"
 #include "opengl/state/raster_path_settings.h"
@@ -124,29 +107,6 @@ bool IsMobile(const KifAdapterInfo& adapter) {
   return board != nullptr && (board->traits & kBoardMobile) != 0;
 }
 
-// The hooks that both paths share; the transform path's row follows.
-void InstallStateHooks(GlContext& ctx) {
-  *ctx.hooks = {
-      .UpdateLineState = G2UpdateLineState,
-      .UpdatePolygonState = G2UpdatePolygonState,
-      .UpdatePointState = G2UpdatePointState,
-      .UpdateTextureState = G2UpdateTextureState,
-      .UpdateDrawBuffer = G2UpdateRenderTarget,
-      .UpdateDepthState = G2UpdateDepthState,
-      .UpdateScissor = G2UpdateScissor,
-      .UpdateBlendState = G2UpdateBlendState,
-      .UpdateAlphaTest = G2UpdateAlphaTest,
-      .UpdateStencilState = G2UpdateStencilState,
-      .UpdateColorMask = G2UpdateColorMask,
-      .UpdateRenderTarget = G2UpdateRenderTarget,
-  };
-  if (ctx.vertexPathSettings->FastTclEnabled) {
-    G2InstallTclStateHooks(ctx);
-  } else {
-    G2InstallNonTclStateHooks(ctx);
-  }
-}
-
 void SetLimits(GlContext& ctx) {
   constexpr uint32_t kUnits = kTextureUnits;
   ImplementationLimits& limits = *ctx.limits;
@@ -170,68 +130,6 @@ void SetLimits(GlContext& ctx) {
   for (uint32_t unit = 0; unit < kUnits; ++unit) ctx.textureTraits->bumpUnitEnums[unit] = GL_TEXTURE0 + unit;
 }
 
-// The engine reads only from 32-bit buffers. When the driver's options give the pixel paths to the first
-// generation's procedures, a setting says whether it may write into the application's memory.
-void InstallPixelRectangles(GlContext& ctx) {
-  ctx.layerSurfaces->DrawTexturedRect = G2DrawTexturedRect;
-  ctx.layerSurfaces->CopyPixels = G2CopyPixels;
-  if (!HasCapability(kCapsGenericPixelPaths)) {
-    ctx.layerSurfaces->DrawPixels = G2DrawPixels;
-    ctx.layerSurfaces->ReadPixels = G2ReadPixelsGeneric;
-  } else {
-    ctx.layerSurfaces->DrawPixels = G2DrawPixelsThroughSurface;
-    ctx.layerSurfaces->ReadPixels = ctx.rasterPathSettings->pinnedReadPixels ? G2ReadPixels : G2ReadPixelsRgba;
-  }
-}
-
-void InstallLayerProcs(GlContext& ctx) {
-  LayerProcSlots& slots = *ctx.layer;
-  slots.GetRendererString = G2GetRendererString;
-  ctx.layerValidation->EmitFullState = G2EmitFullState;
-  ctx.layerValidation->UpdateBlendControl = G2UpdateBlendControl;
-  ctx.layerValidation->EmitTextureUnitControl = G2EmitTextureUnitControl;
-  ctx.layerValidation->EmitDirtyState = G2EmitDirtyState;
-  ctx.layerPrograms->CompileFragmentShader = G2CompileFragmentShader;
-  ctx.layerValidation->UpdateDrawSurface = G2UpdateDrawSurface;
-  ctx.layerValidation->ComputeTclVertexFormat = G2ComputeTclVertexFormat;
-  ctx.layerVertices->SyncCurrentAttributes = G2SyncCurrentAttributes;
-  ctx.layerVertices->EmitArrayDrawState = G2EmitArrayDrawState;
-  ctx.layerVertices->BindArrayMemory = CoreBindArrayMemory;
-  slots.ResetPatchList = G1ResetPatchList;
-  slots.ApplyPatchList = G1ApplyPatchList;
-  ctx.layerSurfaces->FillBufferRect = G2FillBufferRect;
-  ctx.layerSurfaces->EmitSurfaceCopy = G2EmitSurfaceCopy;
-  ctx.layerSurfaces->GetPreferredPixelFormat = G2GetPreferredPixelFormat;
-  ctx.layerSurfaces->Clear = G2Clear;
-  ctx.layerSurfaces->ClearWithQuad = G2ClearWithQuad;
-  ctx.layerSurfaces->DrawScreenQuad = G2DrawScreenQuad;
-  ctx.layerSurfaces->InvalidateFastDepthClear = G2InvalidateFastDepthClear;
-  ctx.layerSurfaces->GetPixelAddress = ctx.layerSurfaces->GetReadPixelAddress = G1GetPixelAddress;
-  ctx.layerSurfaces->GetDepthAddress = ctx.layerSurfaces->GetStencilAddress = G2GetDepthAddress;
-  ctx.layerSurfaces->EmitBlitSetup = G1EmitBlit;
-  ctx.layerTextures->UpdateObjectBuffer = G2UpdateObjectBuffer;
-  ctx.layerValidation->ChooseRasterPath = G2ChooseRasterPath;
-  InstallTextureProcs(ctx);
-  ctx.layerTextures->GenerateMipmaps = G2GenerateMipmaps;
-  ctx.layerValidation->SelectPrimitivePaths = G2SelectPrimitivePaths;
-  InstallPixelRectangles(ctx);
-  HwInstallOcclusionProcs(ctx);
-  if (ctx.vertexPathSettings->FastTclEnabled) {
-    slots.CancelOpenPrimitive = G2CancelOpenPrimitive;
-    slots.ResumeOpenPrimitive = G2ResumeOpenPrimitive;
-  } else {
-    slots.CancelOpenPrimitive = slots.ResumeOpenPrimitive = nullptr;
-  }
-}
-
-// Bitmaps go to the engine in blocks of 32 rows, while it can draw them, unless a setting keeps them on the processor.
-void InstallBitmapProcs(GlContext& ctx) {
-  if (ctx.rasterPathSettings->forceSoftware || ctx.rasterPathSettings->softwareBitmaps) return;
-  ctx.layerSurfaces->DrawImageRect = G2DrawImageRect;
-  ctx.commandProcs->RasterizeBitmap = G2RasterizeBitmap;
-  ctx.commandProcs->DrawBitmap = G2DrawBitmap;
-}
-
 void ChooseTexCoordScale(GlContext& ctx) {
   char name[1024] = {};
   const HWND window = GetActiveWindow();
@@ -251,18 +149,17 @@ void StartVertexEngine(GlContext& ctx) {
   ctx.arrayFormats->deviceFormats = kNativeArrayFormats;
 }
 
+}  // namespace
+
 void G2InitContext(GlContext& ctx) {
   G2State& state = G2(ctx);
   G2EmitStartupControl(ctx);
   state.tclReemit = true;
   state.openPrimitive = nullptr;
   state.fastPathFormat = G2_FAST_PATH_NONE;
-  InstallStateHooks(ctx);
+  G2InstallStateHooks(ctx);
   SetLimits(ctx);
-  InstallLayerProcs(ctx);
-  InstallBitmapProcs(ctx);
-  G2InstallAccumProcs(ctx);
-  G2InstallListReplay(ctx);
+  G2InstallInitProcs(ctx);
   G2ResetRegisterShadow(ctx);
   if (ctx.vertexPathSettings->FastTclEnabled) StartVertexEngine(ctx);
   state.blendControlSource = false;
@@ -270,14 +167,8 @@ void G2InitContext(GlContext& ctx) {
   state.drawSurfaceSet = false;
   G2InitDrawPaths(ctx);
   // Only the engine's transform replays recorded frames.
-  if (ctx.vertexPathSettings->FastTclEnabled) {
-    ctx.layerLists->InstallVetchDispatch = VetchFillDispatchTable;
-    ctx.layerLists->VetchBreakStream = G2VetchBreakStream;
-    VetchInit(ctx);
-  }
+  if (ctx.vertexPathSettings->FastTclEnabled) G2JoinVetch(ctx);
 }
-
-}  // namespace
 
 size_t G2GetContextSize() { return sizeof(G2State); }
 
@@ -351,17 +242,9 @@ void G2ReallocateCommandBuffer(GlContext& ctx) {
 // be moved with the window without the one, nor a wrapped lit fan drawn without the other.
 bool G2AttachContext(GlContext& ctx) {
   G2State& state = ConstructLayerState<G2State>(ctx);
-  LayerProcSlots& slots = *ctx.layer;
-  slots.DestroyContext = DestroyG2State;
+  ctx.layer->DestroyContext = DestroyG2State;
   if (!state.BlocksMade()) return false;
-  slots.DiscardCaches = G2DiscardCaches;
-  ctx.layerValidation->EmitPerDrawState = G2EmitPerDrawState;
-  slots.AllocateCommandBuffer = G2AllocateCommandBuffer;
-  slots.ReallocateCommandBuffer = G2ReallocateCommandBuffer;
-  slots.ReleaseCommandBuffer = HwDiscardCommandBuffer;
-  slots.ReserveCommandSpace = HwEnsureCommandBufferSpace;
-  slots.InitContext = G2InitContext;
-  slots.MemoryBlitCallback = G2MemoryBlitCallback;
+  G2InstallAttachProcs(ctx);
   ctx.commands->layerReserveBytes = kClosingReserveBytes;
   G2InstallVertexShaderProcs(ctx);
 

@@ -15,6 +15,7 @@ bool G2AttachContext(GlContext& ctx);
 void G2InitDrawable(Drawable& drawable);
 
 // The slots of the same names.
+void G2InitContext(GlContext& ctx);
 void G2GetRendererString(GlContext& ctx);
 void G2DiscardCaches(GlContext& ctx);
 void G2AllocateCommandBuffer(GlContext& ctx);

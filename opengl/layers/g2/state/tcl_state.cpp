@@ -7,7 +7,6 @@
 #include "opengl/base/current_context.h"
 #include "opengl/context/context.h"
 #include "opengl/core/vertex/entry_families.h"
-#include "opengl/layers/common/path_hooks.h"
 #include "opengl/layers/common/staging.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g2/draw/color_entries.h"
@@ -212,31 +211,6 @@ void G2UpdateFogStateTcl(GlContext& ctx) {
   }
   WriteRegisters(ctx, tcl_control_b::kRegister, word);
   G2UpdateFogState(ctx);
-}
-
-// The vertex shaders' hook of the engine's row comes with its own procedures.
-void G2InstallTclStateHooks(GlContext& ctx) {
-  static constexpr TransformPathHooks kHardwareTransform{
-      .FlushTclState = G2FlushTclState,
-      .UpdateFogStateTcl = G2UpdateFogStateTcl,
-      .UpdateTclLighting = G2UpdateTclLighting,
-      .UpdateCullStateTcl = G2UpdateCullStateTcl,
-      .UpdateVertexBlendState = G2UpdateVertexBlendState,
-      .UpdateMaterialState = G2UpdateMaterialState,
-      .UpdateClipPlanes = G2UpdateClipPlanes,
-      .UpdateCurvettaState = G2UpdateCurvettaState,
-      .EmitCurrentAttributes = G2EmitCurrentAttributes,
-  };
-  HwInstallPathHooks(*ctx.hooks, kHardwareTransform);
-}
-
-void G2InstallNonTclStateHooks(GlContext& ctx) {
-  static constexpr TransformPathHooks kSoftwareTransform{
-      .UpdateFogStateTcl = G2UpdateFogState,
-      .UpdateTclLighting = G2UpdateLightingState,
-      .UpdateCullStateTcl = G2UpdateCullState,
-  };
-  HwInstallPathHooks(*ctx.hooks, kSoftwareTransform);
 }
 
 void G2EmitFogConstants(GlContext& ctx) {

@@ -17,13 +17,6 @@ void G2UpdateFogStateTcl(GlContext& ctx);
 // color_select::kRegister: for each face and material colour, whether the vertex colour takes its place.
 void G2UpdateColorSourceSelect(GlContext& ctx);
 
-// Puts the vertex engine's forms into the hooks that it keeps up to date.
-void G2InstallTclStateHooks(GlContext& ctx);
-
-// Puts the software path's forms into the hooks that the two paths share, and empties those of the vertex engine
-// alone. The others are left as they are.
-void G2InstallNonTclStateHooks(GlContext& ctx);
-
 // After a new stream.
 void G2EmitFogConstants(GlContext& ctx);
 

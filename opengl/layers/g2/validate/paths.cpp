@@ -34,6 +34,7 @@
 #include "opengl/layers/g2/state/tcl_state.h"
 #include "opengl/layers/g2/state/tcl_transform.h"
 #include "opengl/layers/g2/texture/combine.h"
+#include "opengl/layers/g2/validate/slots.h"
 #include "opengl/layers/g2/validate/texgen_analysis.h"
 #include "opengl/layers/g2/vetch/vetch.h"
 #include "opengl/services/dispatch.h"

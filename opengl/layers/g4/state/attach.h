@@ -22,7 +22,6 @@ void G4ReleaseDrawable(Drawable& drawable);
 bool G4OpenContext(GlContext& ctx);
 void G4InitContext(GlContext& ctx);
 void G4DestroyContext(GlContext& ctx);
-void G4InstallStateHooks(GlContext& ctx);
 void G4AllocateCommandBuffer(GlContext& ctx);
 void G4RefreshCommandBuffer(GlContext& ctx);
 void G4GetRendererString(GlContext& ctx);

@@ -445,22 +445,4 @@ std::byte* G4GetDepthAddress(GlContext&, const DrawableBuffer& surface, int x, i
          ptrdiff_t{x - kWindowOrigin} * surface.bytesPerPixel;
 }
 
-void G4InstallTextureProcs(GlContext& ctx) {
-  ctx.layerTextures->SetTextureMinFilter = G4SetTextureMinFilter;
-  ctx.layerTextures->SetTextureMagFilter = G4SetTextureMagFilter;
-  ctx.layerTextures->SetTextureWrapS = G4SetTextureWrapS;
-  ctx.layerTextures->SetTextureWrapT = G4SetTextureWrapT;
-  ctx.layerTextures->SetTextureWrapR = G4SetTextureWrapR;
-  ctx.layerTextures->ApplyTextureParameters = G4ApplyTextureParameters;
-  ctx.layerTextures->SetTextureFormat = G4SetTextureFormat;
-  ctx.layerTextures->SetTextureLevelOffset = G4SetTextureLevelOffset;
-  ctx.layerTextures->SetTextureLevelRange = G4SetTextureLevelRange;
-  ctx.layerTextures->ComputeTextureVideoSize = G4ComputeTextureSize;
-  ctx.layerTextures->LoadTextureImage = G4LoadTextureLevel;
-  ctx.layerTextures->UploadTextureLevels2D = G4LoadTextureMipChain;
-  ctx.layerTextures->UploadTextureLevels3D = G4UploadTextureImage;
-  ctx.layerTextures->UploadTextureLevelsCube = G4UploadTextureSubImage;
-  ctx.layerSurfaces->GetDepthAddress = ctx.layerSurfaces->GetStencilAddress = G4GetDepthAddress;
-}
-
 }  // namespace zrv::gl

@@ -43,6 +43,4 @@ void G4UploadTextureSubImage(GlContext& ctx, TextureObject& texture, VideoPlacem
 
 std::byte* G4GetDepthAddress(GlContext& ctx, const DrawableBuffer& surface, int x, int y);
 
-void G4InstallTextureProcs(GlContext& ctx);
-
 }  // namespace zrv::gl

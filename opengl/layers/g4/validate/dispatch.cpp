@@ -14,6 +14,7 @@
 #include "opengl/layers/g4/programs/pixel_programs.h"
 #include "opengl/layers/g4/state/attach.h"
 #include "opengl/layers/g4/state/state_hooks.h"
+#include "opengl/layers/g4/validate/slots.h"
 #include "opengl/layers/g4/validate/validate.h"
 #include "opengl/services/dispatch.h"
 #include "opengl/state/dispatch_table.h"

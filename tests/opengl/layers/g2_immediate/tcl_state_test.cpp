@@ -5,6 +5,7 @@
 #include "opengl/layers/common/staging.h"
 #include "opengl/layers/g2/state/hooks.h"
 #include "opengl/layers/g2/state/tcl_state.h"
+#include "opengl/layers/g2/validate/slots.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/layer_hooks.h"
 #include "opengl/state/staging_state.h"

@@ -13,6 +13,7 @@
 #include "opengl/layers/g2/state/tcl_lighting.h"
 #include "opengl/layers/g2/state/tcl_state.h"
 #include "opengl/layers/g2/state/tcl_transform.h"
+#include "opengl/layers/g2/validate/slots.h"
 #include "opengl/state/context_proc.h"
 #include "opengl/state/curvetta_state.h"
 #include "opengl/state/dirty_bit_a.h"

@@ -8,6 +8,7 @@
 
 #include "opengl/context/context.h"
 #include "opengl/layers/g4/g4_context.h"
+#include "opengl/layers/g4/validate/slots.h"
 #include "opengl/state/layer_texture_slots.h"
 #include "opengl/state/texel_format_code.h"
 #include "opengl/state/texture_object.h"
