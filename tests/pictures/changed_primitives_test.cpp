@@ -133,7 +133,8 @@ const Row kRows[] = {
      {kN, kN, std::nullopt, kB}},
     // Every other quad shows its back. Each face is offset by the switch of its own mode: every primitive lies some
     // 30 steps of depth behind the depth that the buffer was cleared to, the front faces' edges come as far in front
-    // of it, and only they are drawn.
+    // of it, and only they are drawn. Drawn where the processor takes the quads: the first two generations' cards
+    // draw a face's corners as triangles of their own, which the count of the quads' primitives does not read.
     {"PolygonModesOfEachFace",
      [](const gl::DispatchTable&) {
        glClearDepth(0.5);
@@ -148,7 +149,7 @@ const Row kRows[] = {
        glEnable(GL_POLYGON_OFFSET_LINE);
      },
      Other::kLine,
-     {kN, kN, std::nullopt, kB}},
+     {std::nullopt, std::nullopt, std::nullopt, kB}},
     // No card samples a texture's border: every textured primitive is the processor's.
     {"ATextureWithABorder",
      [](const gl::DispatchTable&) {
