@@ -109,6 +109,8 @@ void Process::AskToEnd() {
 Module& Process::Load(const std::string& name) {
   std::lock_guard lock(loaderLock_);
   if (Module* loaded = FindModule(name)) return *loaded;
+  // Loading maps the module's image into the process, which takes memory as any allocation of the process does.
+  if (machine_.faults().ShouldFail(Service::kUserAllocation)) throw LoadError(name + ": not enough memory to load it");
 
   const auto module = modules_.emplace(modules_.end(), name);
   Enlist(&*module);
