@@ -109,13 +109,13 @@ void Process::AskToEnd() {
 Module& Process::Load(const std::string& name) {
   std::lock_guard lock(loaderLock_);
   if (Module* loaded = FindModule(name)) return *loaded;
+  const auto module = modules_.emplace(modules_.end(), name);
   // Loading maps the module's image into the process, which takes memory as any allocation of the process does.
   if (machine_.faults().ShouldFail(Service::kUserAllocation)) {
+    modules_.erase(module);
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     throw LoadError(name + ": not enough memory to load it");
   }
-
-  const auto module = modules_.emplace(modules_.end(), name);
   Enlist(&*module);
   if (!CallEntryPoint(*module, kProcessAttach)) {
     // What the DllMain's own calls left as the last error stays as the reason.

@@ -1,6 +1,7 @@
 // The modelling host's viewport driver: the host loads it and asks for a viewport window, which starts its thread and
 // its GL context and draws a frame, with each call of a service failing once. A failure costs at most that viewport:
-// the next one that the host asks for is the driver's own, and the host's settings still name the driver.
+// the next one that the host asks for is the driver's own, and the host's settings still name the driver. And where
+// the renderer is not the product's, the driver hands the host over to the host's own driver.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/opengl32/client_driver.h"
 #include "platform/win32/win32.h"
 #include "tests/support/failure_sweep.h"
 
@@ -76,6 +78,54 @@ class OpenAViewport {
   HWND parent_ = nullptr;
   GetWindowProc getWindow_ = nullptr;
 };
+
+// A machine whose OpenGL library finds no client driver of the product's: each viewport hands the host over to its own
+// driver, which the driver loads and calls (the host's own gives no window here, and says so to the debugger).
+class HandTheHostOver {
+ public:
+  explicit HandTheHostOver(sim::Machine& machine) : machine_(machine) {
+    thread_.emplace(machine.CreateProcess(kHostProgram));
+    const WNDCLASSA windowClass = {.lpfnWndProc = DefWindowProcA, .lpszClassName = "HostMain"};
+    RegisterClassA(&windowClass);
+    parent_ =
+        CreateWindowExA(0, "HostMain", "host", WS_POPUP | WS_VISIBLE, 0, 0, 64, 48, nullptr, nullptr, nullptr, nullptr);
+    machine.win32().files().TakeDebugOutput();
+  }
+
+  ~HandTheHostOver() {
+    DestroyWindow(parent_);
+    thread_.reset();
+  }
+
+  bool Run() {
+    if (getWindow_ == nullptr) {
+      const HMODULE driver = LoadLibraryA("zrvmaxgl5");
+      if (driver == nullptr) return false;
+      getWindow_ = reinterpret_cast<GetWindowProc>(GetProcAddress(driver, "GetGFXWindow"));
+    }
+    HostWindowSetup setup;
+    std::snprintf(setup.name, sizeof setup.name, "Viewport");
+    EXPECT_EQ(getWindow_(parent_, &setup), nullptr);
+    const bool handedOver =
+        machine_.win32().files().TakeDebugOutput().find("oglgfx.drv: GetGFXWindow") != std::string::npos;
+    // The host's settings name its own driver once it has been handed over.
+    const std::optional<std::string> settings = machine_.win32().files().Contents(kHostIni);
+    EXPECT_TRUE(!handedOver || (settings && settings->find("GFXDevice=GDI6.hdi") != std::string::npos));
+    return handedOver;
+  }
+
+ private:
+  sim::Machine& machine_;
+  std::optional<sim::Thread> thread_;
+  HWND parent_ = nullptr;
+  GetWindowProc getWindow_ = nullptr;
+};
+
+TEST(PlugInHandOverFailures, LeaveTheHostWithoutAWindowAndTheNextCallReachesItsDriver) {
+  sim::MachineConfig config;
+  config.registry[std::string(sim::kOpenGlDriversKey) + "\\ZRVQVLWS"]["Dll"] = sim::RegistryValue::Text("missing");
+  SweepFailures<HandTheHostOver>(config, {sim::Service::kUserAllocation});
+}
 
 struct PlugInCase {
   sim::Service service;
