@@ -12,6 +12,7 @@
 #include "fuzz/boards.h"
 #include "opengl/state/settings.h"
 #include "platform/kernel/video_port.h"
+#include "platform/machine/boot_refused.h"
 #include "platform/machine/machine.h"
 #include "platform/win32/win32.h"
 
@@ -59,7 +60,9 @@ void ShutDown(Board& board) {
 bool Boot(Board& board, size_t index, const sim::MachineConfig& config) {
   try {
     board.machine.emplace(config);
-  } catch (const std::runtime_error& refused) {
+  } catch (const sim::BootRefused& refused) {
+    for (const std::string& problem : refused.problems()) std::fprintf(stderr, "%s\n", problem.c_str());
+    if (!refused.problems().empty()) std::abort();
     return false;
   }
   board.thread.emplace(board.machine->CreateProcess());

@@ -19,6 +19,7 @@
 
 #include "fuzz/boards.h"
 #include "fuzz/fuzz_input.h"
+#include "platform/machine/boot_refused.h"
 #include "platform/machine/machine.h"
 
 using namespace zrv;
@@ -91,8 +92,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::optional<sim::Machine> machine;
   try {
     machine.emplace(config);
-  } catch (const std::runtime_error& refused) {
-    // The boot was refused, which a driver may do for a value that it cannot use.
+  } catch (const sim::BootRefused& refused) {
+    // The boot was refused, which a driver may do for a value that it cannot use; what it met on the way may not be.
+    for (const std::string& problem : refused.problems()) std::fprintf(stderr, "%s\n", problem.c_str());
+    if (!refused.problems().empty()) std::abort();
     return 0;
   }
   ShutDown(*machine);

@@ -41,18 +41,37 @@ std::string ModuleName() {
   return name;
 }
 
+// Whether a step of the probe failed for want of memory or of system resources, which says nothing of the renderer.
+// The client driver gives its own failures as a system code in the failure form of facility 7.
+bool ShortOfResources() {
+  DWORD error = GetLastError();
+  if ((error >> 16 & 0x7FF) == 7) error &= 0xFFFF;
+  return error == ERROR_NOT_ENOUGH_MEMORY || error == ERROR_OUTOFMEMORY || error == ERROR_NO_SYSTEM_RESOURCES;
+}
+
+enum class Renderer { kOurs, kForeign, kUnknown };
+
 // Whether the renderer of a context on the parent's DC names the product's family. When it does not, the debugger is
-// told why the host is handed over, for a user who wonders where the viewports went.
-bool RendererIsOurs(HWND parent) {
+// told why the host is handed over, for a user who wonders where the viewports went. A step that failed for want of
+// resources leaves the renderer unknown: handing the host over for good, and rewriting its settings, would make a
+// passing shortage last.
+Renderer ProbeRenderer(HWND parent) {
   std::string why = "its device context could not be had";
   bool ours = false;
   HDC dc = GetDC(parent);
+  bool starved = dc == nullptr && ShortOfResources();
   if (dc != nullptr) {
     why = "pixel format 1 was refused";
-    if (SetPixelFormat(dc, 1, nullptr)) {
+    const bool formatSet = SetPixelFormat(dc, 1, nullptr);
+    starved = !formatSet && ShortOfResources();
+    if (formatSet) {
       why = "no OpenGL context could be made current";
-      if (HGLRC probe = wglCreateContext(dc)) {
-        if (wglMakeCurrent(dc, probe)) {
+      HGLRC probe = wglCreateContext(dc);
+      starved = probe == nullptr && ShortOfResources();
+      if (probe != nullptr) {
+        const bool current = wglMakeCurrent(dc, probe);
+        starved = !current && ShortOfResources();
+        if (current) {
           const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
           ours = renderer != nullptr && std::strstr(renderer, kFamilyName) != nullptr;
           why = renderer == nullptr
@@ -65,10 +84,14 @@ bool RendererIsOurs(HWND parent) {
     }
     ReleaseDC(parent, dc);
   }
+  if (starved) {
+    OutputDebugStringA((ModuleName() + ": " + why + " for want of memory; the next window probes again\n").c_str());
+    return Renderer::kUnknown;
+  }
   if (!ours) {
     OutputDebugStringA((ModuleName() + ": " + why + "; the host gets its own OpenGL driver\n").c_str());
   }
-  return ours;
+  return ours ? Renderer::kOurs : Renderer::kForeign;
 }
 
 HostGraphicsWindow* ForwardToHostDriver(HWND parent, HostWindowSetup* setup) {
@@ -95,7 +118,15 @@ extern "C" __attribute__((visibility("default"))) BOOL DllMain(HINSTANCE instanc
 extern "C" __attribute__((visibility("default"))) HostGraphicsWindow* GetGFXWindow(HWND parent,
                                                                                    HostWindowSetup* setup) {
   PluginProcess& plugin = Plugin();
-  if (plugin.probePending.exchange(0) == 1 && RendererIsOurs(parent)) plugin.forwardToHost = 0;
+  if (plugin.probePending.exchange(0) == 1) {
+    const Renderer renderer = ProbeRenderer(parent);
+    if (renderer == Renderer::kUnknown) {
+      // As when the window cannot be allocated: the host gets none this time, and the next call probes again.
+      plugin.probePending = 1;
+      return nullptr;
+    }
+    if (renderer == Renderer::kOurs) plugin.forwardToHost = 0;
+  }
   if (plugin.forwardToHost == 0) {
     auto* window = new (std::nothrow) DriverWindow(parent, *setup);
     if (window == nullptr || window->Usable()) return window;

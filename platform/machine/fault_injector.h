@@ -12,8 +12,8 @@ namespace sim {
 enum class Service {
   kKernelAllocation,  // Pool, common buffers, AGP pages, the graphics engine's memory.
   kKernelMapping,
-  kUserAllocation,  // Heap and virtual memory.
-  kUserObject,      // Events, mutexes, sections.
+  kUserAllocation,  // Heap and virtual memory, and loading a module into a process.
+  kUserObject,      // Events, mutexes, sections, window hooks.
   kRegistryWrite,
   kIoControl,
   kEscape,

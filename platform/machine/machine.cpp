@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "common/scope_guard.h"
 #include "platform/adapter/adapter.h"
 #include "platform/kernel/kernel.h"
+#include "platform/machine/boot_refused.h"
 #include "platform/opengl32/system_opengl.h"
 #include "platform/win32/win32.h"
 
@@ -24,6 +24,14 @@ constexpr const char* kMiniportService = "ZRVQVLZE";
 Machine* currentMachine = nullptr;
 
 }  // namespace
+
+BootRefused::BootRefused(const std::string& why, std::vector<std::string> problems)
+    : std::runtime_error([&] {
+        std::string text = why;
+        for (const std::string& problem : problems) text += "\n" + problem;
+        return text;
+      }()),
+      problems_(std::move(problems)) {}
 
 Machine::Installation::Installation(Machine& machine) {
   if (currentMachine != nullptr) throw std::logic_error("only one machine can exist at a time");
@@ -57,10 +65,17 @@ void Machine::Boot() {
   kernel_ = std::make_unique<Kernel>(*this);
   win32_ = std::make_unique<Win32>(*this);
   openGl_ = std::make_unique<SystemOpenGl>(*this);
-  zrv::ScopeGuard stopDrivers([this] { ShutDown(); });
-  if (config_.stage >= BootStage::kMiniport) StartMiniport();
-  if (config_.stage >= BootStage::kDesktop) StartDesktop();
-  stopDrivers.Dismiss();
+  try {
+    if (config_.stage >= BootStage::kMiniport) StartMiniport();
+    if (config_.stage >= BootStage::kDesktop) StartDesktop();
+  } catch (const std::runtime_error& refusal) {
+    // The machine is not made, so nobody would take what stopping it finds: the refusal carries it.
+    std::vector<std::string> problems = ShutDown();
+    throw BootRefused(refusal.what(), std::move(problems));
+  } catch (...) {
+    for (const std::string& problem : ShutDown()) std::fprintf(stderr, "%s\n", problem.c_str());
+    throw;
+  }
 }
 
 void Machine::StartMiniport() {

@@ -27,7 +27,7 @@ class Win32;
 
 class Machine {
  public:
-  // Throws std::runtime_error when a driver of the stages asked for does not start.
+  // Throws BootRefused (platform/machine/boot_refused.h) when a driver of the stages asked for does not start.
   explicit Machine(MachineConfig config = {});
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;

@@ -109,13 +109,21 @@ void Process::AskToEnd() {
 Module& Process::Load(const std::string& name) {
   std::lock_guard lock(loaderLock_);
   if (Module* loaded = FindModule(name)) return *loaded;
-
   const auto module = modules_.emplace(modules_.end(), name);
+  // Loading maps the module's image into the process, which takes memory as any allocation of the process does.
+  if (machine_.faults().ShouldFail(Service::kUserAllocation)) {
+    modules_.erase(module);
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    throw LoadError(name + ": not enough memory to load it");
+  }
   Enlist(&*module);
   if (!CallEntryPoint(*module, kProcessAttach)) {
+    // What the DllMain's own calls left as the last error stays as the reason.
+    const DWORD why = GetLastError();
     CallEntryPoint(*module, kProcessDetach);
     Unlist(&*module);
     modules_.erase(module);
+    SetLastError(why);
     throw LoadError(name + ": its DllMain refused to attach");
   }
   return *module;

@@ -19,8 +19,13 @@ const ClientDriver* SystemOpenGl::DriverFor(HDC dc) {
   if (const ClientDriver* loaded = FindIn(drivers_, GetCurrentProcessId())) return loaded;
 
   lock.unlock();
+  // A driver that is there but could not be loaded leaves the reason; one that is not there is not found.
+  SetLastError(ERROR_SUCCESS);
   const std::optional<ClientDriver> driver = ClientDriver::Load(dc);
-  if (!driver) return Fail<const ClientDriver*>(ERROR_MOD_NOT_FOUND);
+  if (!driver) {
+    const DWORD why = GetLastError();
+    return Fail<const ClientDriver*>(why != ERROR_SUCCESS ? why : ERROR_MOD_NOT_FOUND);
+  }
   lock.lock();
   return &drivers_.emplace(GetCurrentProcessId(), *driver).first->second;
 }

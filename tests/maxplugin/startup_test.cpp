@@ -41,6 +41,18 @@ TEST_P(EveryBuild, OpensFourViewportsOnTheProductsDriver) {
 
 INSTANTIATE_TEST_SUITE_P(Builds, EveryBuild, ::testing::Values("zrvmaxgl5", "zrvmaxgl4"));
 
+// Running short of memory while the client driver loads says nothing of the renderer: that viewport is not opened,
+// the host's settings still name this driver, and the next viewport probes again and is the driver's own.
+TEST_F(MaxHost, ProbeShortOfMemoryKeepsTheHostOnThisDriver) {
+  Start();
+  machine().faults().Fail(sim::Service::kUserAllocation, 0, 1);
+  EXPECT_EQ(OpenViewport(), nullptr);
+  EXPECT_EQ(machine().faults().Heal(sim::Service::kUserAllocation), 1u);
+  EXPECT_EQ(File(kHostIni), "");
+  EXPECT_NE(OpenViewport(), nullptr);
+  EXPECT_EQ(File(kHostIni), "");
+}
+
 TEST_F(MaxHost, ForeignRendererHandsTheHostToItsOwnDriverAtEveryCall) {
   // A machine whose OpenGL library finds no client driver of the product's.
   config.registry[std::string(sim::kOpenGlDriversKey) + "\\ZRVQVLWS"]["Dll"] = sim::RegistryValue::Text("missing");

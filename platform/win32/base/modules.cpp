@@ -39,11 +39,14 @@ HMODULE GetModuleHandleA(LPCSTR name) {
 HMODULE LoadLibraryA(LPCSTR name) {
   if (IsSystemLibrary(name)) return kSystemModule;
   if (Process::Current() == nullptr) return Fail<HMODULE>(ERROR_MOD_NOT_FOUND);
+  // A module that was found but could not be loaded leaves the reason: want of memory, or why its DllMain refused.
+  SetLastError(ERROR_SUCCESS);
   try {
     return reinterpret_cast<HMODULE>(&Process::Current()->Load(name));
   } catch (const LoadError& error) {
+    const DWORD why = GetLastError();
     OutputDebugStringA((std::string(error.what()) + "\n").c_str());
-    return Fail<HMODULE>(ERROR_MOD_NOT_FOUND);
+    return Fail<HMODULE>(why != ERROR_SUCCESS ? why : ERROR_MOD_NOT_FOUND);
   }
 }
 

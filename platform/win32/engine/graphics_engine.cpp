@@ -170,7 +170,11 @@ void GraphicsEngine::Retire(std::unique_ptr<PhysicalDevice> device) {
 std::optional<int> GraphicsEngine::Escape(size_t display, const EscapeCall& call) {
   const Lock lock = Acquire();
   if (display >= displays_.size() || !displays_[display].active) return std::nullopt;
-  if (Machine::Current().faults().ShouldFail(Service::kEscape)) return kEscapeNotDelivered;
+  // The system had no room to pass the escape on, and says so.
+  if (Machine::Current().faults().ShouldFail(Service::kEscape)) {
+    SetLastError(ERROR_NO_SYSTEM_RESOURCES);
+    return kEscapeNotDelivered;
+  }
   const auto deliver = [&] { return displays_[display].active->Escape(call.code, call.input, call.output); };
   return escapeFilter_ ? escapeFilter_(call, deliver) : deliver();
 }

@@ -114,6 +114,8 @@ HHOOK SetWindowsHookExA(int type, HOOKPROC procedure, HINSTANCE instance, DWORD 
   if (procedure == nullptr || (type != WH_CALLWNDPROC && type != WH_GETMESSAGE)) {
     return Fail<HHOOK>(ERROR_INVALID_PARAMETER);
   }
+  // A hook is an object of the window manager, which it may have no room for.
+  if (Machine::Current().faults().ShouldFail(Service::kUserObject)) return Fail<HHOOK>(ERROR_NOT_ENOUGH_MEMORY);
   if (threadId != 0) return Queues().AddHook(type, procedure, threadId);
 
   // A hook for every thread must lie in a module that other processes can load.

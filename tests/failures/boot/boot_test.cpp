@@ -1,4 +1,5 @@
 // Boot, the first mode set and a mode change, with each allocation, mapping, registry write and request failing once.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -8,6 +9,7 @@
 
 #include "platform/adapter/adapter.h"
 #include "platform/kernel/video_port.h"
+#include "platform/machine/boot_refused.h"
 #include "platform/win32/win32.h"
 #include "tests/support/failure_sweep.h"
 
@@ -132,6 +134,35 @@ std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
   }
   if (info.param.parts > 1) name += "_part" + std::to_string(info.param.part + 1);
   return name;
+}
+
+// A fault that a driver meets in a boot that is then refused is reported with the refusal: the machine is gone, and
+// nobody else would take it. A refusal with nothing to report carries nothing.
+TEST(RefusedBoot, CarriesTheFaultsMetOnTheWay) {
+  for (const bool faulted : {true, false}) {
+    SCOPED_TRACE(faulted ? "a fault on the way" : "none");
+    sim::MachineConfig config;
+    config.mode = {1000, 10, 32, 60};  // No board offers it.
+    bool noted = false;
+    config.noteRegistryReads = [&](std::string_view, std::string_view) {
+      if (faulted && !noted) sim::Machine::Current().report().AddFault("a driver's fault while it boots");
+      noted = true;
+    };
+    try {
+      sim::Machine machine(config);
+      ADD_FAILURE() << "the boot was not refused";
+    } catch (const sim::BootRefused& refusal) {
+      EXPECT_TRUE(noted);
+      EXPECT_THAT(refusal.what(), ::testing::HasSubstr("does not offer the mode"));
+      if (faulted) {
+        EXPECT_THAT(refusal.problems(),
+                    ::testing::ElementsAre(::testing::HasSubstr("a driver's fault while it boots")));
+        EXPECT_THAT(refusal.what(), ::testing::HasSubstr("a driver's fault while it boots"));
+      } else {
+        EXPECT_THAT(refusal.problems(), ::testing::IsEmpty());
+      }
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(, Failures, ::testing::ValuesIn(BootCases()), CaseName);

@@ -138,10 +138,12 @@ class Frame : public ProgramWindow {
   bool fragmentPrograms_ = false;
 };
 
-// A window whose buffers are larger than what the desktop leaves of video memory.
+// A window whose buffers are larger than what the desktop leaves of video memory: as wide as the desktop, and only as
+// tall as that takes (at 96 rows they still fit). The processor's copy to the screen reads the clip region again for
+// each row, so each row more would only repeat that one allocation, at the cost of an attempt that draws the frame.
 class FrameInALargeWindow : public Frame {
  public:
-  explicit FrameInALargeWindow(sim::Machine& machine) : Frame(machine, {0, 0, 400, 400}) {}
+  explicit FrameInALargeWindow(sim::Machine& machine) : Frame(machine, {0, 0, 1600, 100}) {}
 };
 
 class Frames : public ::testing::TestWithParam<GlCase> {};
@@ -170,7 +172,7 @@ std::vector<GlCase> TwoChannelBoards() {
 
 INSTANTIATE_TEST_SUITE_P(, FramesInFullMemory,
                          ::testing::ValuesIn(InParts(
-                             TwoChannelBoards(), [](const GlCase& each) { return UserAllocationParts(each, 1, 8); })),
+                             TwoChannelBoards(), [](const GlCase& each) { return UserAllocationParts(each, 1, 4); })),
                          [](const auto& info) { return NameOf(info.param); });
 
 INSTANTIATE_TEST_SUITE_P(, Frames,
