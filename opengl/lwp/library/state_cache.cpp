@@ -29,6 +29,31 @@ void SetKeyByte(uint32_t* key, uint32_t group, uint32_t id) {
 
 std::span<const uint32_t> PackedKey(const uint32_t* key) { return {key, kLwpPackedKeyDwords}; }
 
+// Four independent lanes of eight bytes: the mark arrays are short, and most commits find them all clear.
+bool NoneMarked(const uint32_t* marks, uint32_t count) {
+  std::array<uint64_t, 4> lanes{};
+  uint32_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    for (uint32_t lane = 0; lane < 4; ++lane) {
+      uint64_t pair;
+      std::memcpy(&pair, marks + i + 2 * lane, sizeof pair);
+      lanes[lane] |= pair;
+    }
+  }
+  uint64_t any = lanes[0] | lanes[1] | lanes[2] | lanes[3];
+  for (; i < count; ++i) any |= marks[i];
+  return any == 0;
+}
+
+// No group and no constant changed since the set's last commit.
+bool Unchanged(const LwpStateSet& set) {
+  if (!NoneMarked(set.dirty, LWP_STATE_GROUP_COUNT)) return false;
+  for (const LwpConstantBank& bank : set.banks) {
+    if (!NoneMarked(bank.marks, bank.markCount)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 LwpStateCache* LwpStateCache::Create(LwpDevice& device) {
@@ -164,8 +189,37 @@ void LwpStateCache::Evict(uint32_t entry) {
   ++evictions;
 }
 
+// A set that changed nothing since a commit that wrote its packets, while no id has been given up, has the same key
+// and so the same blocks as then, and its packets are those of then but the constants, which are all loaded.
+bool LwpStateCache::Repeats(const LwpStateSet& set) const {
+  return set.committed && set.evictionsSeen == evictions && set.repeat.dwords != 0 && Unchanged(set);
+}
+
+void LwpStateCache::Stamp(const LwpStateSet& set, uint32_t commit) {
+  for (uint32_t g = 0; g < LWP_STATE_GROUP_COUNT; ++g) groups[g].slots[KeyByte(set.packedKey, g)].stamp = commit;
+}
+
+void LwpStateCache::StampPending() {
+  if (unstamped == nullptr) return;
+  Stamp(*unstamped, unstampedCommit);
+  unstamped = nullptr;
+}
+
+void LwpStateCache::Forget(const LwpStateSet& set) {
+  if (unstamped == &set) StampPending();
+}
+
 LwpStatus LwpStateCache::Commit(LwpStateSet& set) {
   ++commits;
+  // The stamps of a set committed again and again unchanged are written once, when another set needs the slots' stamps
+  // or its key changes; until then they would only be written over by its own next commit.
+  if (Repeats(set)) {
+    if (unstamped != &set) StampPending();
+    unstamped = &set;
+    unstampedCommit = commits;
+    return device->packets->WriteRepeat(set) ? LWP_OK : LWP_ERROR_OUT_OF_MEMORY;
+  }
+  StampPending();
   LwpBlockList* list = Find(set);
   if (list == nullptr) {
     device->linker->outOfMemory = false;
@@ -182,11 +236,9 @@ LwpStatus LwpStateCache::Commit(LwpStateSet& set) {
   set.committed = true;
   set.evictionsSeen = evictions;
   const bool written = device->packets->WriteStatePackets(*list, set);
+  Stamp(set, commits);
   // Packets that could not be written leave the set's changes marked, for the commit that writes them.
-  for (uint32_t g = 0; g < LWP_STATE_GROUP_COUNT; ++g) {
-    groups[g].slots[KeyByte(set.packedKey, g)].stamp = commits;
-    if (written) set.dirty[g] = 0;
-  }
+  if (written) std::fill_n(set.dirty, LWP_STATE_GROUP_COUNT, 0);
   return written ? LWP_OK : LWP_ERROR_OUT_OF_MEMORY;
 }
 

@@ -35,6 +35,8 @@ struct LwpStateCache {
 
   // Finds or links the blocks of the set's state and writes the packets that load them; answers an LWP result.
   LwpStatus Commit(LwpStateSet& set);
+  // Called before a set is freed: the stamps of its last commit are written if they are still pending.
+  void Forget(const LwpStateSet& set);
   void Destroy();
 
   LwpMemory memory;
@@ -45,8 +47,14 @@ struct LwpStateCache {
   LwpTernaryTree* keys;  // From the packed key to the block list.
   LwpPool* snapshots;
   LwpIdTable* entries;  // From the entry id to its snapshot of the words.
+  // The set whose last commit has not yet stamped the slots of its key, and that commit.
+  const LwpStateSet* unstamped;
+  uint32_t unstampedCommit;
 
  private:
+  bool Repeats(const LwpStateSet& set) const;
+  void Stamp(const LwpStateSet& set, uint32_t commit);
+  void StampPending();
   bool MustLookUp(const LwpStateSet& set, uint32_t group) const;
   LwpBlockList* Find(LwpStateSet& set);
   bool Insert(LwpStateSet& set, LwpBlockList* list);
