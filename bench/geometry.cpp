@@ -461,6 +461,16 @@ const Row g3Arrays(
       });
     });
 
+// The g2 immediate row's triangles on the third generation's board, against the same reference: the row that the
+// fourth generation's immediate mode is held against.
+const Row g3Immediate(
+    "g3 immediate", 1.5,
+    [](benchmark::State& state) {
+      TimeLit(
+          state, [] {}, [] { grid.Draw(); }, kThird);
+    },
+    AppendThroughStubs);
+
 // ---- the fourth generation ----
 
 // The rows of the boards before it, on the fourth generation's board, against the same floors: its entries write

@@ -136,7 +136,7 @@ const Row link(
 // A commit that finds its link in the cache writes the indirect packet and the constants in use; the reference copies
 // the same dwords into the command buffer.
 const Row cachedDraw(
-    "lwp_cached_draw", 150,
+    "lwp_cached_draw", 20,
     [](benchmark::State& state) {
       Client client({});
       LwpStateSet* set = client.NewSet(VertexProgram(), kPixelProgram);

@@ -70,14 +70,14 @@ void PadToBurst(LayerDataBuffer& buffer) {
   while (buffer.write < buffer.end && buffer.DeviceAddressOf(buffer.write) % kBurstBytes != 0) *buffer.write++ = 0;
 }
 
+}  // namespace
+
 // A buffer that merely filled up grows by one step, so that a busy context flushes less and less often.
-void GrowRequest(DataStreamState& data, uint64_t bytes) {
+void HwGrowDataRequest(DataStreamState& data, uint64_t bytes) {
   const uint64_t wanted =
       bytes > data.requestedBytes ? AlignUp<uint64_t>(bytes, kDataBufferStep) : data.requestedBytes + kDataBufferStep;
   data.requestedBytes = static_cast<uint32_t>(std::min<uint64_t>(wanted, data.ceilingBytes));
 }
-
-}  // namespace
 
 bool HwAllocateCommandBuffer(GlContext& ctx) {
   DataStreamState& data = *Hw(ctx).data;
@@ -113,7 +113,7 @@ uint32_t HwEnsureCommandBufferSpace(GlContext& ctx, uint32_t streamWords, uint32
 
   PadToBurst(*data.current);
   if (!bothFit()) [[unlikely]] {
-    if (!dataFits()) GrowRequest(data, uint64_t{dataWords} * kWordBytes);
+    if (!dataFits()) HwGrowDataRequest(data, uint64_t{dataWords} * kWordBytes);
     KifFlushCommandBuffer(ctx);
     // A flush that finds nothing to submit leaves the data buffer alone.
     if (!dataFits()) CallIfSet(ctx.layer->ReallocateCommandBuffer, ctx);

@@ -47,6 +47,9 @@ void HwReleaseCommandBuffer(GlContext& ctx);
 // The ReleaseCommandBuffer slot, for a context that leaves its drawable.
 void HwDiscardCommandBuffer(GlContext& ctx);
 
+// Asks for a buffer one step larger at the next allocation, or for one of at least `bytes`, up to the ceiling.
+void HwGrowDataRequest(DataStreamState& data, uint64_t bytes);
+
 // The ReserveCommandSpace slot. Starts a batch of data on a burst boundary, flushes if either buffer is short, and
 // answers the device address of the batch. After an answer of 0 nothing may be written.
 uint32_t HwEnsureCommandBufferSpace(GlContext& ctx, uint32_t streamWords, uint32_t dataWords);

@@ -68,6 +68,19 @@ void ReleaseObjects(LwpContext& context) {
   context.current = nullptr;
 }
 
+// Ids found once are looked up again only after a program has gone.
+bool NamesRegisteredPrograms(LwpStateSet& set, LwpProgramTable& programs) {
+  const uint32_t vertex = set.words[kLwpVertexProgramWord];
+  const uint32_t pixel = set.words[kLwpPixelProgramWord];
+  LwpCheckedPrograms& checked = set.checked;
+  if (checked.valid && checked.vertex == vertex && checked.pixel == pixel && checked.removals == programs.removals) {
+    return true;
+  }
+  if (programs.Find(vertex) == nullptr || programs.Find(pixel) == nullptr) return false;
+  checked = {.valid = true, .vertex = vertex, .pixel = pixel, .removals = programs.removals};
+  return true;
+}
+
 }  // namespace
 
 void LwpReadSettings(LwpSettings& settings) {
@@ -169,10 +182,7 @@ LwpStatus LwpSetStateSet(LwpContext* context, LwpStateSet* set) {
 LwpStatus LwpEmitStateSet(LwpContext* context, LwpStateSet* set) {
   if (context == nullptr) return LWP_ERROR_NULL_CONTEXT_ARG;
   if (set == nullptr) return LWP_ERROR_NULL_OBJECT;
-  LwpProgramTable& programs = *context->device->programs;
-  for (uint32_t word : {kLwpVertexProgramWord, kLwpPixelProgramWord}) {
-    if (programs.Find(set->words[word]) == nullptr) return LWP_ERROR_UNKNOWN_OBJECT;
-  }
+  if (!NamesRegisteredPrograms(*set, *context->device->programs)) return LWP_ERROR_UNKNOWN_OBJECT;
   if (context->current != set) {
     if (const LwpStatus bound = LwpSetStateSet(context, set); bound != LWP_OK) return bound;
   }

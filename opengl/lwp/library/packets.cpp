@@ -1,7 +1,9 @@
 #include "opengl/lwp/library/packets.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 #include "opengl/lwp/library/device.h"
 #include "opengl/lwp/library/state_set.h"
@@ -113,15 +115,21 @@ void PutLoopBank(Sink& out, LwpConstantBank& bank, uint32_t address, bool clear)
   }
 }
 
-void PutConstants(Sink& out, const LwpBlockList& list, LwpStateSet& set, bool clear) {
+void PutLiterals(Sink& out, const LwpBlockList& list) {
   const uint32_t* literals = list[kLwpLiteralBlock]->Payload();
   for (uint32_t v = 0; v < kLwpLiteralVectors; v += 4) {
     if ((literals[kLwpLiteralMaskWord] >> v & 0xF) != 0) PutVectors(out, v, &literals[4 * v]);
   }
+}
+
+void PutBanks(Sink& out, LwpStateSet& set, bool clear) {
   PutBank(out, set.banks[kLwpVertexBank], kVertexBankAddress, clear);
   PutBank(out, set.banks[kLwpPixelBank], kPixelBankAddress, clear);
   PutLoopBank(out, set.banks[kLwpVertexLoopBank], kLoopConstantBase, clear);
   PutLoopBank(out, set.banks[kLwpPixelLoopBank], kLoopConstantBase + kLwpLoopConstants, clear);
+}
+
+void PutFetches(Sink& out, const LwpBlockList& list) {
   for (uint32_t j = 0; j < kLwpFetchBlocks; ++j) {
     const uint32_t* fetch = list[kLwpFirstFetchBlock + j]->Payload();
     if (fetch[0] == 0) continue;
@@ -129,6 +137,28 @@ void PutConstants(Sink& out, const LwpBlockList& list, LwpStateSet& set, bool cl
     out.Put(kFetchConstantBase + kLwpFetchConstantDwords * j);
     out.Put({fetch + 1, kLwpFetchConstantDwords});
   }
+}
+
+// Where the bank constants lie among the packets of a commit.
+struct BankSpan {
+  uint32_t first;
+  uint32_t end;
+};
+
+// Keeps the packets of a commit less its bank constants, which depend on the block list and the device's setting alone,
+// for the commits of the set that change nothing. Without memory for them the next commit only takes the longer way.
+void KeepRepeat(LwpStateSet& set, const uint32_t* packets, uint32_t dwords, BankSpan banks, const LwpMemory& memory) {
+  set.repeat.dwords = 0;
+  const uint32_t kept = dwords - (banks.end - banks.first);
+  if (kept > set.repeat.capacity) {
+    memory.Free(set.repeat.packets);
+    set.repeat.packets = memory.NewArray<uint32_t>(kept);
+    set.repeat.capacity = set.repeat.packets != nullptr ? kept : 0;
+    if (set.repeat.packets == nullptr) return;
+  }
+  std::copy(packets, packets + banks.first, set.repeat.packets);
+  std::copy(packets + banks.end, packets + dwords, set.repeat.packets + banks.first);
+  set.repeat.dwords = kept;
 }
 
 // Rounded and held to [low, high]; NaN gives 0.
@@ -166,10 +196,15 @@ bool LwpPacketWriter::WriteStatePackets(const LwpBlockList& list, LwpStateSet& s
   const bool someInline = (flags & immediate_flags::kAnyBlock) != 0;
   if (someFromMemory && !blocks->Upload(list)) return false;
 
+  BankSpan banks{};
   const auto put = [&](Sink& out, bool clear) {
     if (someFromMemory) PutIndirect(out, list, InlineMarks(flags));
     if (someInline) PutInline(out, list, flags);
-    PutConstants(out, list, set, clear);
+    PutLiterals(out, list);
+    banks.first = out.Count();
+    PutBanks(out, set, clear);
+    banks.end = out.Count();
+    PutFetches(out, list);
   };
   Sink counter;
   put(counter, false);
@@ -177,7 +212,18 @@ bool LwpPacketWriter::WriteStatePackets(const LwpBlockList& list, LwpStateSet& s
   if (space == nullptr) return false;
   Sink writer(space);
   put(writer, true);
-  return commitCommandSpace(memory.clientData, writer.Count());
+  // Kept before the commit, after which the space is the client's again.
+  KeepRepeat(set, space, writer.Count(), banks, LwpMemory::Of(set.client));
+  if (commitCommandSpace(memory.clientData, writer.Count())) return true;
+  set.repeat.dwords = 0;
+  return false;
+}
+
+bool LwpPacketWriter::WriteRepeat(const LwpStateSet& set) {
+  uint32_t* space = reserveCommandSpace(memory.clientData, set.repeat.dwords);
+  if (space == nullptr) return false;
+  std::memcpy(space, set.repeat.packets, 4 * set.repeat.dwords);
+  return commitCommandSpace(memory.clientData, set.repeat.dwords);
 }
 
 bool LwpPacketWriter::WriteBindPackets(const LwpStateSet& set) {

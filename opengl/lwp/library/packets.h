@@ -62,6 +62,8 @@ struct LwpPacketWriter {
 
   // False, with nothing written, when video memory or command space could not be had.
   bool WriteStatePackets(const LwpBlockList& list, LwpStateSet& set);
+  // Writes again what the set's last commit wrote but its bank constants; false when command space could not be had.
+  bool WriteRepeat(const LwpStateSet& set);
   bool WriteBindPackets(const LwpStateSet& set);
   void Destroy() { memory.Free(this); }
 

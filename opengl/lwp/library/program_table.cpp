@@ -87,6 +87,7 @@ LwpStatus LwpProgramTable::Release(uint32_t id) {
   byContent->RemovePair(LwpContentHash(Identity(entry->program, entry->bytes), 0), reinterpret_cast<uintptr_t>(entry));
   memory.Free(entry->program);
   entries->Give(entry);
+  ++removals;
   return LWP_OK;
 }
 

@@ -32,6 +32,8 @@ struct LwpProgramTable {
   uint32_t nextId;
   LwpHashTable* byId;
   LwpHashTable* byContent;
+  // Raised whenever an entry goes: an id found before is found still while it has not moved.
+  uint32_t removals;
 };
 
 uint32_t LwpAddProgram(LwpContext* context, const uint32_t* words, uint32_t bytes);

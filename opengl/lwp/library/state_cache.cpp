@@ -29,6 +29,38 @@ void SetKeyByte(uint32_t* key, uint32_t group, uint32_t id) {
 
 std::span<const uint32_t> PackedKey(const uint32_t* key) { return {key, kLwpPackedKeyDwords}; }
 
+// Spreads keys that differ in any one dword over the memo's rows.
+uint32_t MemoHash(std::span<const uint32_t> words) {
+  uint32_t hash = 0;
+  for (uint32_t word : words) hash = (hash ^ word) * 0x9E3779B1u;
+  return hash ^ hash >> 16;
+}
+
+// Four independent lanes of eight bytes: the mark arrays are short, and most commits find them all clear.
+bool NoneMarked(const uint32_t* marks, uint32_t count) {
+  std::array<uint64_t, 4> lanes{};
+  uint32_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    for (uint32_t lane = 0; lane < 4; ++lane) {
+      uint64_t pair;
+      std::memcpy(&pair, marks + i + 2 * lane, sizeof pair);
+      lanes[lane] |= pair;
+    }
+  }
+  uint64_t any = lanes[0] | lanes[1] | lanes[2] | lanes[3];
+  for (; i < count; ++i) any |= marks[i];
+  return any == 0;
+}
+
+// No group and no constant changed since the set's last commit.
+bool Unchanged(const LwpStateSet& set) {
+  if (!NoneMarked(set.dirty, LWP_STATE_GROUP_COUNT)) return false;
+  for (const LwpConstantBank& bank : set.banks) {
+    if (!NoneMarked(bank.marks, bank.markCount)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 LwpStateCache* LwpStateCache::Create(LwpDevice& device) {
@@ -37,7 +69,9 @@ LwpStateCache* LwpStateCache::Create(LwpDevice& device) {
   if (cache == nullptr) return nullptr;
   cache->memory = memory;
   cache->device = &device;
-  bool ready = (cache->keys = LwpTernaryTree::Create(memory, kTreeExtent)) != nullptr &&
+  bool ready = (cache->groupRows = memory.NewArray<uint16_t>(LWP_STATE_GROUP_COUNT * kLwpGroupRows)) != nullptr &&
+               (cache->keyRows = memory.NewArray<LwpKeyRow>(kLwpKeyRows)) != nullptr &&
+               (cache->keys = LwpTernaryTree::Create(memory, kTreeExtent)) != nullptr &&
                (cache->snapshots = LwpPool::Create(memory, kSnapshotsPerExtent, 4 * LWP_STATE_WORD_COUNT)) != nullptr &&
                (cache->entries = LwpIdTable::Create(memory, kLastEntryId)) != nullptr;
   for (LwpGroupCache& group : cache->groups) {
@@ -61,18 +95,44 @@ bool LwpStateCache::MustLookUp(const LwpStateSet& set, uint32_t group) const {
   return set.dirty[group] != 0 || !set.committed || set.evictionsSeen != evictions;
 }
 
+std::optional<uint32_t> LwpStateCache::FindGroup(uint32_t g, std::span<const uint32_t> words) {
+  uint16_t& row = groupRows[g * kLwpGroupRows + MemoHash(words) % kLwpGroupRows];
+  if (row != 0) {
+    const uint32_t id = row - 1u;
+    const LwpKeyedList& users = groups[g].slots[id].entries;
+    if (!users.Empty()) {
+      const auto* snapshot = reinterpret_cast<const uint32_t*>(users.First()->value);
+      if (std::ranges::equal(words, GroupWords(snapshot, g))) return id;
+    }
+  }
+  const std::optional<uintptr_t> id = groups[g].contents->Find(words);
+  if (!id) return std::nullopt;
+  row = static_cast<uint16_t>(*id + 1);
+  return static_cast<uint32_t>(*id);
+}
+
+LwpBlockList* LwpStateCache::FindList(std::span<const uint32_t> key) {
+  LwpKeyRow& row = keyRows[MemoHash(key) % kLwpKeyRows];
+  if (row.list != nullptr && row.evictions == evictions && std::ranges::equal(key, row.key)) return row.list;
+  const std::optional<uintptr_t> list = keys->Find(key);
+  if (!list) return nullptr;
+  row.list = reinterpret_cast<LwpBlockList*>(*list);
+  row.evictions = evictions;
+  std::ranges::copy(key, row.key.begin());
+  return row.list;
+}
+
 LwpBlockList* LwpStateCache::Find(LwpStateSet& set) {
   for (uint32_t g = 0; g < LWP_STATE_GROUP_COUNT; ++g) {
     if (!MustLookUp(set, g)) continue;
-    const std::optional<uintptr_t> id = groups[g].contents->Find(GroupWords(set.words, g));
+    const std::optional<uint32_t> id = FindGroup(g, GroupWords(set.words, g));
     if (!id) return nullptr;
-    SetKeyByte(set.packedKey, g, static_cast<uint32_t>(*id));
+    SetKeyByte(set.packedKey, g, *id);
   }
-  const std::optional<uintptr_t> list = keys->Find(PackedKey(set.packedKey));
-  return list ? reinterpret_cast<LwpBlockList*>(*list) : nullptr;
+  return FindList(PackedKey(set.packedKey));
 }
 
-bool LwpStateCache::AssignGroup(LwpStateSet& set, uint32_t g, uint32_t entry) {
+bool LwpStateCache::AssignGroup(LwpStateSet& set, uint32_t g, uint32_t entry, const uint32_t* snapshot) {
   LwpGroupCache& group = groups[g];
   const std::span<const uint32_t> words = GroupWords(set.words, g);
   bool added = false;
@@ -91,7 +151,7 @@ bool LwpStateCache::AssignGroup(LwpStateSet& set, uint32_t g, uint32_t entry) {
     SetKeyByte(set.packedKey, g, static_cast<uint32_t>(*id));
   }
   const uint32_t id = KeyByte(set.packedKey, g);
-  if (group.slots[id].entries.Append(entry, entry)) return true;
+  if (group.slots[id].entries.Append(entry, reinterpret_cast<uintptr_t>(snapshot))) return true;
   if (added) {
     group.contents->Delete(words);
     group.freeIds->Push(id);
@@ -109,7 +169,7 @@ bool LwpStateCache::Insert(LwpStateSet& set, LwpBlockList* list) {
     return false;
   }
   for (uint32_t g = 0; g < LWP_STATE_GROUP_COUNT; ++g) {
-    if (!AssignGroup(set, g, *entry)) {
+    if (!AssignGroup(set, g, *entry, snapshot)) {
       Evict(*entry);
       return false;
     }
@@ -164,8 +224,37 @@ void LwpStateCache::Evict(uint32_t entry) {
   ++evictions;
 }
 
+// A set that changed nothing since a commit that wrote its packets, while no id has been given up, has the same key
+// and so the same blocks as then, and its packets are those of then but the constants, which are all loaded.
+bool LwpStateCache::Repeats(const LwpStateSet& set) const {
+  return set.committed && set.evictionsSeen == evictions && set.repeat.dwords != 0 && Unchanged(set);
+}
+
+void LwpStateCache::Stamp(const LwpStateSet& set, uint32_t commit) {
+  for (uint32_t g = 0; g < LWP_STATE_GROUP_COUNT; ++g) groups[g].slots[KeyByte(set.packedKey, g)].stamp = commit;
+}
+
+void LwpStateCache::StampPending() {
+  if (unstamped == nullptr) return;
+  Stamp(*unstamped, unstampedCommit);
+  unstamped = nullptr;
+}
+
+void LwpStateCache::Forget(const LwpStateSet& set) {
+  if (unstamped == &set) StampPending();
+}
+
 LwpStatus LwpStateCache::Commit(LwpStateSet& set) {
   ++commits;
+  // The stamps of a set committed again and again unchanged are written once, when another set needs the slots' stamps
+  // or its key changes; until then they would only be written over by its own next commit.
+  if (Repeats(set)) {
+    if (unstamped != &set) StampPending();
+    unstamped = &set;
+    unstampedCommit = commits;
+    return device->packets->WriteRepeat(set) ? LWP_OK : LWP_ERROR_OUT_OF_MEMORY;
+  }
+  StampPending();
   LwpBlockList* list = Find(set);
   if (list == nullptr) {
     device->linker->outOfMemory = false;
@@ -182,11 +271,9 @@ LwpStatus LwpStateCache::Commit(LwpStateSet& set) {
   set.committed = true;
   set.evictionsSeen = evictions;
   const bool written = device->packets->WriteStatePackets(*list, set);
+  Stamp(set, commits);
   // Packets that could not be written leave the set's changes marked, for the commit that writes them.
-  for (uint32_t g = 0; g < LWP_STATE_GROUP_COUNT; ++g) {
-    groups[g].slots[KeyByte(set.packedKey, g)].stamp = commits;
-    if (written) set.dirty[g] = 0;
-  }
+  if (written) std::fill_n(set.dirty, LWP_STATE_GROUP_COUNT, 0);
   return written ? LWP_OK : LWP_ERROR_OUT_OF_MEMORY;
 }
 
@@ -208,6 +295,8 @@ void LwpStateCache::Destroy() {
     entries->Destroy();
   }
   if (snapshots != nullptr) snapshots->Destroy();
+  owner.Free(groupRows);
+  owner.Free(keyRows);
   owner.Free(this);
 }
 

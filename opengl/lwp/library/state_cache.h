@@ -20,7 +20,7 @@ inline constexpr uint32_t kLwpGroupIds = 256;
 
 struct LwpGroupSlot {
   uint32_t stamp;        // The commit that last used the id.
-  LwpKeyedList entries;  // The cache entries whose state has this id for the group.
+  LwpKeyedList entries;  // The cache entries whose state has this id for the group, each with its snapshot.
 };
 
 struct LwpGroupCache {
@@ -30,11 +30,26 @@ struct LwpGroupCache {
   LwpPool* slotNodes;
 };
 
+// Rows of recent look-ups, in front of the trees, whose keys differ mostly in one dword (a stream's address) and so
+// lie in long chains of siblings. A group's row names an id whose content is checked against the words that an entry
+// of that id holds; a key's row holds the whole key and counts only while no id has been given up since it was made.
+// Either way a row answers what the tree would, or sends the look-up to the tree.
+inline constexpr uint32_t kLwpGroupRows = 512;
+inline constexpr uint32_t kLwpKeyRows = 256;
+
+struct LwpKeyRow {
+  uint32_t evictions;
+  LwpBlockList* list;  // Null: unused.
+  std::array<uint32_t, kLwpPackedKeyDwords> key;
+};
+
 struct LwpStateCache {
   static LwpStateCache* Create(LwpDevice& device);
 
   // Finds or links the blocks of the set's state and writes the packets that load them; answers an LWP result.
   LwpStatus Commit(LwpStateSet& set);
+  // Called before a set is freed: the stamps of its last commit are written if they are still pending.
+  void Forget(const LwpStateSet& set);
   void Destroy();
 
   LwpMemory memory;
@@ -45,12 +60,22 @@ struct LwpStateCache {
   LwpTernaryTree* keys;  // From the packed key to the block list.
   LwpPool* snapshots;
   LwpIdTable* entries;  // From the entry id to its snapshot of the words.
+  // The set whose last commit has not yet stamped the slots of its key, and that commit.
+  const LwpStateSet* unstamped;
+  uint32_t unstampedCommit;
+  uint16_t* groupRows;  // kLwpGroupRows for each group: an id plus one, or 0.
+  LwpKeyRow* keyRows;   // kLwpKeyRows.
 
  private:
+  bool Repeats(const LwpStateSet& set) const;
+  void Stamp(const LwpStateSet& set, uint32_t commit);
+  void StampPending();
+  std::optional<uint32_t> FindGroup(uint32_t group, std::span<const uint32_t> words);
+  LwpBlockList* FindList(std::span<const uint32_t> key);
   bool MustLookUp(const LwpStateSet& set, uint32_t group) const;
   LwpBlockList* Find(LwpStateSet& set);
   bool Insert(LwpStateSet& set, LwpBlockList* list);
-  bool AssignGroup(LwpStateSet& set, uint32_t group, uint32_t entry);
+  bool AssignGroup(LwpStateSet& set, uint32_t group, uint32_t entry, const uint32_t* snapshot);
   void EvictLeastRecent(uint32_t group);
   void Evict(uint32_t entry);
 };

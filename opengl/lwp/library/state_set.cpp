@@ -3,11 +3,14 @@
 #include <cstring>
 
 #include "opengl/lwp/library/device.h"
+#include "opengl/lwp/library/state_cache.h"
 
 namespace zrv::gl {
 
 void FreeStateSet(LwpStateSet& set) {
   const LwpMemory memory = LwpMemory::Of(set.client);
+  if (set.context != nullptr && set.context->device->stateCache != nullptr)
+    set.context->device->stateCache->Forget(set);
   for (const LwpVideoMemoryRecord& surface : set.surfaces) {
     if (surface.handle != 0) set.client.FreeVideoMemory(set.client.ClientData, surface);
   }
@@ -15,6 +18,7 @@ void FreeStateSet(LwpStateSet& set) {
     memory.Free(bank.data);
     memory.Free(bank.marks);
   }
+  memory.Free(set.repeat.packets);
   memory.Free(set.packedKey);
   memory.Free(set.words);
   memory.Free(set.dirty);

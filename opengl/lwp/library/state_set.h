@@ -19,6 +19,21 @@ struct LwpConstantBank {
   uint32_t* marks;  // Non-zero: the group of vectors is to be loaded.
 };
 
+// What a commit of a set that changed nothing writes: the packets of its last commit less the bank constants.
+struct LwpRepeatPackets {
+  uint32_t* packets;
+  uint32_t capacity;
+  uint32_t dwords;  // 0: none kept.
+};
+
+// The program ids that an emit of the set found registered, and the program table's removals then.
+struct LwpCheckedPrograms {
+  bool valid;
+  uint32_t vertex;
+  uint32_t pixel;
+  uint32_t removals;
+};
+
 struct LwpStateSet {
   LwpContext* context;
   uint32_t key;  // In the context's object list.
@@ -33,6 +48,8 @@ struct LwpStateSet {
   bool committed;
   // Evictions since the last commit may have given the ids of the packed key to other content.
   uint32_t evictionsSeen;
+  LwpRepeatPackets repeat;
+  LwpCheckedPrograms checked;
   std::array<LwpVideoMemoryRecord, 3> surfaces;  // Never filled: their packets carry address 0.
 };
 

@@ -297,6 +297,58 @@ TEST_F(LwpCommit, AGroupOutOfIdsGivesUpItsLeastRecentlyUsedContentWithEveryEntry
   EXPECT_FALSE(use(1));
 }
 
+// A set committed again without changes is as recently used as a changed one, and stays so when it is destroyed
+// before the next commit of another set; word 13 lies in group 2, as above.
+class LwpRecentUse : public LwpCommit, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(LwpRecentUse, AnUnchangedCommitMakesItsContentTheMostRecent) {
+  const bool destroyed = GetParam();
+  LwpStateSet* kept = NewSet();
+  LwpWriteStateWord(*kept, 13, 5000);
+  Emit(kept);
+  LwpStateSet* set = NewSet();
+  for (uint32_t value = 10; value < 10 + 255; ++value) {
+    LwpWriteStateWord(*set, 13, value);
+    Emit(set);
+  }
+  const int before = CountingLink::links;
+  Emit(kept);
+  EXPECT_EQ(CountingLink::links, before);
+  if (destroyed) {
+    EXPECT_EQ(LwpDestroyStateSet(context, kept), LWP_OK);
+  }
+  const int links = CountingLink::links;
+  LwpWriteStateWord(*set, 13, 9000);
+  Emit(set);
+  EXPECT_EQ(CountingLink::links, links + 1);
+
+  LwpStateSet* probe = NewSet();
+  LwpWriteStateWord(*probe, 13, 5000);
+  Emit(probe);
+  EXPECT_EQ(CountingLink::links, links + 1) << "the content committed again unchanged stays cached";
+  LwpWriteStateWord(*probe, 13, 10);
+  Emit(probe);
+  EXPECT_EQ(CountingLink::links, links + 2) << "the least recently used content went";
+}
+
+INSTANTIATE_TEST_SUITE_P(LwpCommit, LwpRecentUse, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {
+  return info.param ? "ThenDestroyed" : "StillAlive";
+});
+
+TEST_F(LwpCommit, AnUnchangedSetWhoseProgramWasReleasedIsRefused) {
+  LwpStateSet* set = NewSet();
+  const uint32_t extra = LwpAddProgram(context, kPixelCode.data(), 8);
+  LwpWriteStateWord(*set, kLwpPixelProgramWord, extra);
+  const std::vector<uint32_t> first = Emit(set);
+  EXPECT_EQ(Emit(set), std::vector(first.begin() + 12, first.end()));
+  const uint32_t other = LwpAddProgram(context, kVertexCode.data(), 8);
+  EXPECT_EQ(LwpReleaseProgram(context, other), LWP_OK);
+  EXPECT_EQ(Emit(set), std::vector(first.begin() + 12, first.end())) << "another program went";
+  EXPECT_EQ(LwpReleaseProgram(context, extra), LWP_OK);
+  EXPECT_EQ(LwpEmitStateSet(context, set), LWP_ERROR_UNKNOWN_OBJECT);
+  EXPECT_THAT(client.TakePackets(), IsEmpty());
+}
+
 TEST_F(LwpCommit, ACommitWithoutCommandSpaceKeepsItsConstantsForTheNext) {
   LwpStateSet* set = NewSet();
   Emit(set);

@@ -25,7 +25,9 @@ struct G4Color {
   static void Take(const T* v) {
     GlContext& ctx = CurrentContext();
     const Color color = NormalizedVector<kCount>(v);
-    ctx.current->color = ctx.current->vertexColor = color;
+    CurrentAttributes& current = *ctx.current;
+    current.color = color;
+    current.vertexColor = color;
     // The material that follows the colour changes with it, as the lighting reads it.
     if (ctx.colorEnables->Has(ColorEnable::kColorMaterial)) ctx.vertexProcs->ColorProc(ctx);
   }

@@ -322,6 +322,8 @@ void G4End() {
 void G4WrapImmediatePrimitive(GlContext& ctx) {
   G4DrawState& draw = DrawState(ctx);
   if (ctx.validation->BeginMode != BeginState::kInsidePrimitive) return KifFlushCommandBuffer(ctx);
+  // The primitive filled the data buffer: the next one is a step larger, so that a long primitive flushes less often.
+  HwGrowDataRequest(*G4(ctx).data, 0);
   const uint32_t n = draw.immediateVertexCount;
   const uint32_t vertexWords = VertexWords(ctx);
   const Continuation next = ContinuationOf(draw.immediatePrimitive, n);

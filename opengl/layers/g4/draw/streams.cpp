@@ -28,6 +28,12 @@ bool Commit(G4ContextState& state) {
   return status == LWP_OK;
 }
 
+// The streams are written before every draw, and mostly as they were: a word that keeps its value leaves its group
+// clean, so that the commit finds the set unchanged.
+void Keep(LwpStateSet& set, uint32_t word, uint32_t value) {
+  if (G4GetStateWord(set, word) != value) G4SetStateWord(set, word, value);
+}
+
 }  // namespace
 
 bool G4CommitWithStreams(GlContext& ctx, uint32_t streamWords, uint32_t dataWords,
@@ -56,24 +62,24 @@ bool G4CommitFailedToLink(const GlContext& ctx) { return G4(ctx).draw.linkFailed
 void G4SetStream(GlContext& ctx, uint32_t stream, const G4StreamWords& words) {
   LwpStateSet& set = *G4(ctx).stateSet;
   const uint32_t first = lwp_word::Stream(stream);
-  G4SetStateWord(set, first + lwp_stream_word::kEnable, 1);
-  G4SetStateWord(set, first + lwp_stream_word::kAddress, words.address);
-  G4SetStateWord(set, first + lwp_stream_word::kOffset, words.offsetBytes);
-  G4SetStateWord(set, first + lwp_stream_word::kStride, words.strideBytes);
-  G4SetStateWord(set, first + lwp_stream_word::kType, words.dataType);
-  G4SetStateWord(set, first + lwp_stream_word::kComponents, words.components);
-  G4SetStateWord(set, first + lwp_stream_word::kSigned, words.isSigned);
-  G4SetStateWord(set, first + lwp_stream_word::kFetch, words.fetch);
-  G4SetStateWord(set, first + lwp_stream_word::kSize, words.sizeBytes);
+  Keep(set, first + lwp_stream_word::kEnable, 1);
+  Keep(set, first + lwp_stream_word::kAddress, words.address);
+  Keep(set, first + lwp_stream_word::kOffset, words.offsetBytes);
+  Keep(set, first + lwp_stream_word::kStride, words.strideBytes);
+  Keep(set, first + lwp_stream_word::kType, words.dataType);
+  Keep(set, first + lwp_stream_word::kComponents, words.components);
+  Keep(set, first + lwp_stream_word::kSigned, words.isSigned);
+  Keep(set, first + lwp_stream_word::kFetch, words.fetch);
+  Keep(set, first + lwp_stream_word::kSize, words.sizeBytes);
 }
 
 void G4FinishStreams(GlContext& ctx, uint32_t first) {
   LwpStateSet& set = *G4(ctx).stateSet;
   for (uint32_t stream = first; stream < lwp_word::kStreamCount; ++stream) {
-    G4SetStateWord(set, lwp_word::Stream(stream) + lwp_stream_word::kEnable, 0);
+    Keep(set, lwp_word::Stream(stream) + lwp_stream_word::kEnable, 0);
   }
-  for (uint32_t i = 0; i < kPipelineWords; ++i) G4SetStateWord(set, lwp_word::kPipelineOn + i, 1);
-  G4SetStateWord(set, lwp_word::kViewportTransform, 1);
+  for (uint32_t i = 0; i < kPipelineWords; ++i) Keep(set, lwp_word::kPipelineOn + i, 1);
+  Keep(set, lwp_word::kViewportTransform, 1);
 }
 
 void G4WriteStreamDraw(GlContext& ctx, uint32_t mode, uint32_t count) {

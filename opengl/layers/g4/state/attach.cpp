@@ -16,6 +16,7 @@
 #include "opengl/kernel/drawable/surfaces.h"
 #include "opengl/layers/common/data_buffer.h"
 #include "opengl/layers/common/layer_state.h"
+#include "opengl/layers/g4/draw/attributes.h"
 #include "opengl/layers/g4/g4_context.h"
 #include "opengl/layers/g4/programs/draw_programs.h"
 #include "opengl/layers/g4/programs/fixed_function.h"
@@ -119,6 +120,9 @@ void G4InitContext(GlContext& ctx) {
   G4InstallStateHooks(ctx);
   G4InitStateSet(ctx);
   G4InstallDrawingProcs(ctx);
+  // The colour entries only store, as the layer's draws read the colours; a context that the processor transforms
+  // from the start never hands its entries over to the layer, and keeps the core's.
+  if (ctx.vertexPathSettings->FastTclEnabled) G4InstallColorEntries(*ctx.immediate);
   state.initPending = false;
 }
 

@@ -3,6 +3,7 @@
 #include "opengl/base/empty_proc.h"
 #include "opengl/context/context.h"
 #include "opengl/core/query/entries.h"
+#include "opengl/core/transform/color.h"
 #include "opengl/core/transform/entries.h"
 #include "opengl/core/vertex/array_draw.h"
 #include "opengl/core/vertex/attribute_entries.h"
@@ -82,6 +83,10 @@ void G4InstallSoftwareDispatch(GlContext& ctx) {
   hooks.UpdateVertexShaderState = hooks.UpdateMaterialState = hooks.UpdateClipPlanes = nullptr;
   hooks.UpdateCurvettaState = nullptr;
   HwInstallSoftwarePipeline(ctx);
+  // The layer's colour entries stored the colours without passing them on.
+  ctx.vertexProcs->ColorProc(ctx);
+  CoreUpdateVertexColor(ctx);
+  CoreUpdateVertexSecondaryColor(ctx);
 }
 
 }  // namespace zrv::gl

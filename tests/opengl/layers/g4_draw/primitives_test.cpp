@@ -237,6 +237,26 @@ TEST_P(EveryMode, EachPrimitiveIsDrawnOnceWithItsWindingAndColours) {
   EXPECT_TRUE(drawn == expected);
 }
 
+// Each buffer that a primitive fills asks for a larger one, so that a long primitive flushes less and less often.
+TEST_F(G4Draw, ALongPrimitiveGoesOnInBatchesThatGrow) {
+  constexpr uint32_t kVertices = 12000;
+  glBegin(GL_POINTS);
+  for (uint32_t i = 0; i < kVertices; ++i) {
+    const Vertex vertex = VertexOf(i);
+    glColor4fv(vertex.colour.data());
+    glVertex2fv(vertex.position.data());
+  }
+  glEnd();
+  const std::vector<sim::Draw> draws = Drawn();
+  EXPECT_EQ(TakeError(), GL_NO_ERROR);
+  ASSERT_GE(draws.size(), 3u);
+  size_t total = 0;
+  for (const sim::Draw& draw : draws) total += draw.vertices.size();
+  EXPECT_EQ(total, kVertices);
+  EXPECT_GT(draws[1].vertices.size(), draws[0].vertices.size());
+  EXPECT_GT(draws[2].vertices.size(), draws[1].vertices.size());
+}
+
 std::vector<Case> AllCases() {
   std::vector<Case> cases;
   for (GLenum mode = GL_POINTS; mode <= GL_POLYGON; ++mode) {
