@@ -118,13 +118,45 @@ void CallThroughStoringTable(benchmark::State& state, sim::Generation generation
   benchmark::DoNotOptimize(storedColour);
 }
 
-const Row call(
-    "call", 1.1,
+void CallOnBoard(benchmark::State& state, sim::Generation generation) {
+  const Session session(Path::kHardware, generation);
+  CallRepeatedly(state, Opaque(glColor4f));
+}
+
+Row CallRow(const char* name, sim::Generation generation) {
+  return Row(
+      name, 1.1, [generation](benchmark::State& state) { CallOnBoard(state, generation); },
+      [generation](benchmark::State& state) { CallThroughStoringTable(state, generation); });
+}
+
+const Row call = CallRow("call", sim::Generation::kG1);
+const Row g3Call = CallRow("g3 call", sim::Generation::kG3);
+
+// The second generation's colour entry writes its register packet into the command buffer at once: the least that it
+// could do is an entry that appends the header and the four floats to a buffer, begun again whenever it is full.
+constexpr uint32_t kSecondColourHeader = 0x00030910;
+std::array<uint32_t, 16384> colourPackets;
+uint32_t* colourPacketsEnd = colourPackets.data();
+
+void AppendColourPacket(float r, float g, float b, float a) {
+  if (colourPacketsEnd + 5 > colourPackets.data() + colourPackets.size()) colourPacketsEnd = colourPackets.data();
+  colourPacketsEnd[0] = kSecondColourHeader;
+  const float values[] = {r, g, b, a};
+  std::memcpy(colourPacketsEnd + 1, values, sizeof values);
+  colourPacketsEnd += 5;
+}
+
+const Row g2Call(
+    "g2 call", 1.1, [](benchmark::State& state) { CallOnBoard(state, sim::Generation::kG2); },
     [](benchmark::State& state) {
-      const Session session(Path::kHardware);
+      const Session session(Path::kHardware, sim::Generation::kG2);
+      GLDISPATCHTABLE table{};
+      table.glColor4f = AppendColourPacket;
+      const void* const driverTable = std::exchange(NtCurrentTeb()->glTable, &table);
       CallRepeatedly(state, Opaque(glColor4f));
-    },
-    [](benchmark::State& state) { CallThroughStoringTable(state); });
+      NtCurrentTeb()->glTable = driverTable;
+      benchmark::DoNotOptimize(colourPackets.data());
+    });
 
 // ---- immediate ----
 
@@ -187,16 +219,26 @@ const Row list(
     TimeImmediate);
 
 template <int Lists, int GridsEach>
-void TimeCompiling(benchmark::State& state) {
+void TimeCompiling(benchmark::State& state, sim::Generation generation) {
   TimeLit(
       state, [] {},
       [] {
         for (int i = 1; i <= Lists; ++i) Compile(i, GridsEach);
         glDeleteLists(1, Lists);
-      });
+      },
+      generation);
 }
 
-const Row compile("compile", 1.5, TimeCompiling<1, 10>, TimeCompiling<10, 1>);
+// One list of 200,000 triangles against ten of 20,000: a list's cost must grow with what it holds, no faster.
+Row CompileRow(const char* name, sim::Generation generation) {
+  return Row(
+      name, 1.5, [generation](benchmark::State& state) { TimeCompiling<1, 10>(state, generation); },
+      [generation](benchmark::State& state) { TimeCompiling<10, 1>(state, generation); });
+}
+
+const Row compile = CompileRow("compile", sim::Generation::kG1);
+const Row g2Compile = CompileRow("g2 compile", sim::Generation::kG2);
+const Row g3Compile = CompileRow("g3 compile", sim::Generation::kG3);
 
 // The second generation's engine fetches a list's vertices from its video buffer: a frame replayed costs the driver
 // a few packets, against the frame's every vertex in immediate mode.
@@ -297,14 +339,15 @@ void AppendPacket(const float* values) {
 }
 
 // The reference's commands go through the system library's stubs, as the driver's do, to a table whose entries only
-// append their packets: the ratio is what the driver adds to each command.
-void AppendThroughStubs(benchmark::State& state) {
-  const Session session(Path::kHardware, kSecond);
+// append their packets, with the board's headers: the ratio is what the driver adds to each command.
+template <uint32_t kNormal, uint32_t kPosition>
+void AppendThroughStubs(benchmark::State& state, sim::Generation generation) {
+  const Session session(Path::kHardware, generation);
   GLDISPATCHTABLE table{};
   table.glBegin = [](GLenum) {};
   table.glEnd = [] {};
-  table.glNormal3fv = AppendPacket<kSecondNormalHeader>;
-  table.glVertex3fv = AppendPacket<kSecondPositionHeader>;
+  table.glNormal3fv = AppendPacket<kNormal>;
+  table.glVertex3fv = AppendPacket<kPosition>;
   const void* const driverTable = std::exchange(NtCurrentTeb()->glTable, &table);
   Time(state, [] {
     packetsEnd = packets.data();
@@ -314,31 +357,40 @@ void AppendThroughStubs(benchmark::State& state) {
   benchmark::DoNotOptimize(packets.data());
 }
 
-const Row g2Immediate(
-    "g2 immediate", 1.5,
-    [](benchmark::State& state) {
-      TimeLit(
-          state, [] {}, [] { grid.Draw(); }, kSecond);
-    },
-    AppendThroughStubs);
+void TimeImmediateOn(benchmark::State& state, sim::Generation generation) {
+  TimeLit(
+      state, [] {}, [] { grid.Draw(); }, generation);
+}
+
+// The immediate row's triangles on a board whose entries write each command as a register packet.
+template <uint32_t kNormal, uint32_t kPosition>
+Row ImmediatePacketsRow(const char* name, sim::Generation generation) {
+  return Row(
+      name, 1.5, [generation](benchmark::State& state) { TimeImmediateOn(state, generation); },
+      [generation](benchmark::State& state) { AppendThroughStubs<kNormal, kPosition>(state, generation); });
+}
 
 // The reference gathers the indexed vertices behind their headers, as the emitter must.
+void GatherPackets(benchmark::State& state) {
+  std::vector<uint32_t> words(grid.indices.size() * kSecondVertexWords);
+  Time(state, [&] {
+    uint32_t* out = words.data();
+    for (GLushort i : grid.indices) {
+      out[0] = kSecondNormalHeader;
+      std::memcpy(out + 1, grid.normals[i].data(), sizeof(Vector));
+      out[4] = kSecondPositionHeader;
+      std::memcpy(out + 5, grid.positions[i].data(), sizeof(Vector));
+      out += kSecondVertexWords;
+    }
+    benchmark::DoNotOptimize(words.data());
+  });
+}
+
+const Row g2Immediate = ImmediatePacketsRow<kSecondNormalHeader, kSecondPositionHeader>("g2 immediate", kSecond);
+
 const Row g2Elements(
     "g2 elements", 1.5, [](benchmark::State& state) { TimeLit(state, PointAtGrid, DrawGridElements, kSecond); },
-    [](benchmark::State& state) {
-      std::vector<uint32_t> words(grid.indices.size() * kSecondVertexWords);
-      Time(state, [&] {
-        uint32_t* out = words.data();
-        for (GLushort i : grid.indices) {
-          out[0] = kSecondNormalHeader;
-          std::memcpy(out + 1, grid.normals[i].data(), sizeof(Vector));
-          out[4] = kSecondPositionHeader;
-          std::memcpy(out + 5, grid.positions[i].data(), sizeof(Vector));
-          out += kSecondVertexWords;
-        }
-        benchmark::DoNotOptimize(words.data());
-      });
-    });
+    GatherPackets);
 
 // The triangles of the grid one after another, for the array fast path of positions and normals, a row at a time.
 struct Unrolled {
@@ -360,26 +412,30 @@ void PointAtUnrolled() {
   glNormalPointer(GL_FLOAT, 0, unrolled.normals.data());
 }
 
+void DrawUnrolledRows() {
+  const auto vertices = static_cast<GLsizei>(unrolled.positions.size());
+  for (GLsizei first = 0; first < vertices; first += kRowVertices) glDrawArrays(GL_TRIANGLES, first, kRowVertices);
+}
+
 // The reference interleaves the two arrays into one buffer, which is the least that sending them takes.
-const Row g2Arrays(
-    "g2 arrays", 1.5,
-    [](benchmark::State& state) {
-      TimeLit(
-          state, PointAtUnrolled,
-          [] {
-            const auto vertices = static_cast<GLsizei>(unrolled.positions.size());
-            for (GLsizei first = 0; first < vertices; first += kRowVertices)
-              glDrawArrays(GL_TRIANGLES, first, kRowVertices);
-          },
-          kSecond);
-    },
-    [](benchmark::State& state) {
-      std::vector<std::array<Vector, 2>> interleaved(unrolled.positions.size());
-      Time(state, [&] {
-        for (size_t i = 0; i < interleaved.size(); ++i) interleaved[i] = {unrolled.normals[i], unrolled.positions[i]};
-        benchmark::DoNotOptimize(interleaved.data());
-      });
-    });
+void Interleave(benchmark::State& state) {
+  std::vector<std::array<Vector, 2>> interleaved(unrolled.positions.size());
+  Time(state, [&] {
+    for (size_t i = 0; i < interleaved.size(); ++i) interleaved[i] = {unrolled.normals[i], unrolled.positions[i]};
+    benchmark::DoNotOptimize(interleaved.data());
+  });
+}
+
+Row ArraysRow(const char* name, double target, sim::Generation generation) {
+  return Row(
+      name, target,
+      [generation](benchmark::State& state) { TimeLit(state, PointAtUnrolled, DrawUnrolledRows, generation); },
+      Interleave);
+}
+
+// The first generation's board takes the same positions and normals at the elements row's target.
+const Row arrays = ArraysRow("arrays", 1.2, sim::Generation::kG1);
+const Row g2Arrays = ArraysRow("g2 arrays", 1.5, kSecond);
 
 // ---- the third generation ----
 
@@ -444,12 +500,7 @@ const Row g3Arrays(
             PointAtUnrolled();
             UseColourArray(unrolledColours);
           },
-          [] {
-            const auto vertices = static_cast<GLsizei>(unrolled.positions.size());
-            for (GLsizei first = 0; first < vertices; first += kRowVertices)
-              glDrawArrays(GL_TRIANGLES, first, kRowVertices);
-          },
-          kThird);
+          DrawUnrolledRows, kThird);
     },
     [](benchmark::State& state) {
       std::vector<uint32_t> words(unrolled.positions.size() * kVertexWords);
@@ -461,15 +512,9 @@ const Row g3Arrays(
       });
     });
 
-// The g2 immediate row's triangles on the third generation's board, against the same reference: the row that the
-// fourth generation's immediate mode is held against.
-const Row g3Immediate(
-    "g3 immediate", 1.5,
-    [](benchmark::State& state) {
-      TimeLit(
-          state, [] {}, [] { grid.Draw(); }, kThird);
-    },
-    AppendThroughStubs);
+// The immediate row's triangles on the third generation, whose entries write each normal and position behind its
+// header: the row that the fourth generation's immediate mode is held against.
+const Row g3Immediate = ImmediatePacketsRow<kNormalHeader, kPositionHeader>("g3 immediate", kThird);
 
 // ---- the fourth generation ----
 
@@ -477,73 +522,15 @@ const Row g3Immediate(
 // register packets as the second generation's do, so its references are the second generation's.
 constexpr sim::Generation kFourth = sim::Generation::kG4;
 
-const Row g4Call(
-    "g4 call", 1.1,
-    [](benchmark::State& state) {
-      const Session session(Path::kHardware, kFourth);
-      CallRepeatedly(state, Opaque(glColor4f));
-    },
-    [](benchmark::State& state) { CallThroughStoringTable(state, kFourth); });
+const Row g4Call = CallRow("g4 call", kFourth);
 
-void AppendThroughStubsOnFourth(benchmark::State& state) {
-  const Session session(Path::kHardware, kFourth);
-  GLDISPATCHTABLE table{};
-  table.glBegin = [](GLenum) {};
-  table.glEnd = [] {};
-  table.glNormal3fv = AppendPacket<kSecondNormalHeader>;
-  table.glVertex3fv = AppendPacket<kSecondPositionHeader>;
-  const void* const driverTable = std::exchange(NtCurrentTeb()->glTable, &table);
-  Time(state, [] {
-    packetsEnd = packets.data();
-    grid.Draw();
-  });
-  NtCurrentTeb()->glTable = driverTable;
-  benchmark::DoNotOptimize(packets.data());
-}
-
-void TimeImmediateOnFourth(benchmark::State& state) {
-  TimeLit(
-      state, [] {}, [] { grid.Draw(); }, kFourth);
-}
-
-const Row g4Immediate("g4 immediate", 1.5, TimeImmediateOnFourth, AppendThroughStubsOnFourth);
+const Row g4Immediate = ImmediatePacketsRow<kSecondNormalHeader, kSecondPositionHeader>("g4 immediate", kFourth);
 
 const Row g4Elements(
     "g4 elements", 1.5, [](benchmark::State& state) { TimeLit(state, PointAtGrid, DrawGridElements, kFourth); },
-    [](benchmark::State& state) {
-      std::vector<uint32_t> words(grid.indices.size() * kSecondVertexWords);
-      Time(state, [&] {
-        uint32_t* out = words.data();
-        for (GLushort i : grid.indices) {
-          out[0] = kSecondNormalHeader;
-          std::memcpy(out + 1, grid.normals[i].data(), sizeof(Vector));
-          out[4] = kSecondPositionHeader;
-          std::memcpy(out + 5, grid.positions[i].data(), sizeof(Vector));
-          out += kSecondVertexWords;
-        }
-        benchmark::DoNotOptimize(words.data());
-      });
-    });
+    GatherPackets);
 
-const Row g4Arrays(
-    "g4 arrays", 1.5,
-    [](benchmark::State& state) {
-      TimeLit(
-          state, PointAtUnrolled,
-          [] {
-            const auto vertices = static_cast<GLsizei>(unrolled.positions.size());
-            for (GLsizei first = 0; first < vertices; first += kRowVertices)
-              glDrawArrays(GL_TRIANGLES, first, kRowVertices);
-          },
-          kFourth);
-    },
-    [](benchmark::State& state) {
-      std::vector<std::array<Vector, 2>> interleaved(unrolled.positions.size());
-      Time(state, [&] {
-        for (size_t i = 0; i < interleaved.size(); ++i) interleaved[i] = {unrolled.normals[i], unrolled.positions[i]};
-        benchmark::DoNotOptimize(interleaved.data());
-      });
-    });
+const Row g4Arrays = ArraysRow("g4 arrays", 1.5, kFourth);
 
 // A list may cost no more to replay than its commands cost when made one by one.
 const Row g4List(
@@ -552,20 +539,9 @@ const Row g4List(
       TimeLit(
           state, [] { Compile(1, 1); }, [] { glCallList(1); }, kFourth);
     },
-    TimeImmediateOnFourth);
+    [](benchmark::State& state) { TimeImmediateOn(state, kFourth); });
 
-template <int Lists, int GridsEach>
-void TimeCompilingOnFourth(benchmark::State& state) {
-  TimeLit(
-      state, [] {},
-      [] {
-        for (int i = 1; i <= Lists; ++i) Compile(i, GridsEach);
-        glDeleteLists(1, Lists);
-      },
-      kFourth);
-}
-
-const Row g4Compile("g4 compile", 1.5, TimeCompilingOnFourth<1, 10>, TimeCompilingOnFourth<10, 1>);
+const Row g4Compile = CompileRow("g4 compile", kFourth);
 
 }  // namespace
 }  // namespace zrv::bench

@@ -1,4 +1,4 @@
-// The program compilers of the third and fourth generations, through glProgramStringARB: the parse and the compile,
+// The program compilers of the second to fourth generations, through glProgramStringARB: the parse and the compile,
 // against the parse alone of the same text, which a missing END refuses at its last token.
 #include <string>
 
@@ -57,6 +57,8 @@ Row CompileRow(const char* name) {
   return Row(name, 5, TimeProgramString<kBoard, kTarget, true>, TimeProgramString<kBoard, kTarget, false>);
 }
 
+// The second generation has vertex programs only; the first has neither kind.
+const Row g2VertexCompile = CompileRow<sim::Generation::kG2, GL_VERTEX_PROGRAM_ARB>("g2 vertex program compile");
 const Row compile = CompileRow<sim::Generation::kG3, GL_FRAGMENT_PROGRAM_ARB>("g3 program compile");
 const Row g3VertexCompile = CompileRow<sim::Generation::kG3, GL_VERTEX_PROGRAM_ARB>("g3 vertex program compile");
 const Row g4Compile = CompileRow<sim::Generation::kG4, GL_FRAGMENT_PROGRAM_ARB>("g4 program compile");
