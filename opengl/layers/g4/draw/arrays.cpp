@@ -514,4 +514,38 @@ void G4DrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices
   DrawList(ctx, mode, list);
 }
 
+namespace {
+
+// A primitive between glBegin and glEnd that the processor took leaves its pipeline in place, for the next glBegin to
+// offer the card its primitive again: the array draws in between offer theirs in the same way.
+void OfferTheCardAgain(GlContext& ctx) {
+  SwGeometryState& geometry = *ctx.geometry;
+  if (!geometry.PolygonFallback || ctx.validation->BeginMode == BeginState::kInsidePrimitive) return;
+  geometry.PolygonFallback = false;
+  CoreMarkDirty(ctx, DirtyBitA::kGeneral);
+}
+
+}  // namespace
+
+void G4SoftwareDrawArrays(GLenum mode, GLint first, GLsizei count) {
+  OfferTheCardAgain(CurrentContext());
+  CoreDrawArrays(mode, first, count);
+}
+
+void G4SoftwareDrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices) {
+  OfferTheCardAgain(CurrentContext());
+  CoreDrawElements(mode, count, type, indices);
+}
+
+void G4SoftwareDrawRangeElements(GLenum mode, GLuint start, GLuint end, GLsizei count, GLenum type,
+                                 const void* indices) {
+  GlContext& ctx = CurrentContext();
+  OfferTheCardAgain(ctx);
+  if (ctx.validation->BeginMode != BeginState::kInsidePrimitive && CoreValidateIfPending(ctx) &&
+      !ctx.path->SoftwareTransformActive) {
+    return ctx.immediate->glDrawRangeElements(mode, start, end, count, type, indices);
+  }
+  CoreDrawRangeElementsEXT(mode, start, end, count, type, indices);
+}
+
 }  // namespace zrv::gl

@@ -531,6 +531,14 @@ bool BlendsFromAnotherStream(const GlContext& ctx) {
   return false;
 }
 
+// What keeps the vertices from the card, whoever rasterises.
+bool CardCannotTransform(GlContext& ctx) {
+  return TexturesNeedSoftware(ctx) || ProgramNeedsSoftware(ctx) ||
+         (!ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading) && ProgramsDidNotLink(ctx)) ||
+         ctx.geometry->PolygonFallback ||  // a primitive that the processor took over
+         BlendsFromAnotherStream(ctx) || HwProjectionHidesClipPlanes(ctx);
+}
+
 }  // namespace
 
 bool G4SelectTransformPath(GlContext& ctx) {
@@ -538,12 +546,7 @@ bool G4SelectTransformPath(GlContext& ctx) {
   // The software pipeline's validation knows nothing of these two: they are found again here.
   if (path.SoftwareTransformActive) CoreChooseRasterPath(ctx);
   G4(ctx).draw.processorKinds = KindsLeftToProcessor(ctx);
-  const bool hardware =
-      ctx.feedback->RenderMode == GL_RENDER && !path.SoftwareRasterPath && !TexturesNeedSoftware(ctx) &&
-      !ProgramNeedsSoftware(ctx) &&
-      (ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading) || !ProgramsDidNotLink(ctx)) &&
-      !ctx.geometry->PolygonFallback &&  // a primitive that the processor took over
-      !BlendsFromAnotherStream(ctx) && !HwProjectionHidesClipPlanes(ctx);
+  const bool hardware = ctx.feedback->RenderMode == GL_RENDER && !path.SoftwareRasterPath && !CardCannotTransform(ctx);
   if (hardware) {
     if (!path.SoftwareTransformActive) return false;
     path.SoftwareTransformActive = false;
@@ -625,9 +628,13 @@ bool ProgramReadsRectangles(const GlContext& ctx) {
 
 }  // namespace
 
+// The software pipeline rasterises whatever it transforms, the primitive that the processor takes from the card
+// among them: while it transforms, its own fragment procedures follow the state, which the card's words alone would
+// leave as they were when it last rasterised.
 void G4ChooseRasterPath(GlContext& ctx) {
   bool fallback = ctx.rasterPathSettings->forceSoftware || ctx.feedback->RenderMode != GL_RENDER ||
-                  RasterFeaturesLeftToProcessor(ctx) || ProgramReadsRectangles(ctx);
+                  RasterFeaturesLeftToProcessor(ctx) || ProgramReadsRectangles(ctx) ||
+                  (ctx.path->SoftwareTransformActive && CardCannotTransform(ctx));
   const uint32_t stageSampled = StageSampledUnits(ctx);
   for (uint32_t unit = 0; unit < SampledUnits(ctx) && !fallback; ++unit) {
     const TextureObject* texture = ctx.unitTextures->unitTexture[unit];
