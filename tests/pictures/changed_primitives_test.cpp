@@ -470,6 +470,36 @@ TEST_F(FourthGenerationHandOvers, AProgramsVerticesAreRasterisedUnderTheStateAsI
   });
 }
 
+// Lines lit on both sides take the front colours, on the card, beside every coordinate set and fog that they have.
+TEST_F(FourthGenerationHandOvers, LinesLitOnBothSidesStayOnTheCardWithTheirTexturesAndFog) {
+  ExpectTheRoadsAgree([&](int width, int height) {
+    Clear(width, height);
+    std::array<uint32_t, 16> texels;
+    for (size_t i = 0; i < texels.size(); ++i) {
+      texels[i] = std::array{0xFF3060C0u, 0xFFE0A040u, 0xFF20E040u}[i % 3];
+    }
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glEnable(GL_TEXTURE_2D);
+    LightBothFaces(true);
+    glLineWidth(3);
+    glEnable(GL_FOG);
+    glFogi(GL_FOG_MODE, GL_LINEAR);
+    glFogf(GL_FOG_START, -1);
+    glFogf(GL_FOG_END, 2);
+    glNormal3f(0, 0, 1);
+    glBegin(GL_LINES);
+    for (int i = 0; i < 6; ++i) {
+      glTexCoord2f(0, 0.1f * i);
+      glVertex2f(4, 4 + 10 * i);
+      glTexCoord2f(1, 0.1f * i + 0.5f);
+      glVertex2f(60, 8 + 10 * i);
+    }
+    glEnd();
+  });
+}
+
 std::vector<Param> Params() {
   std::vector<Param> params;
   for (const sim::Generation generation : {sim::Generation::kG1, sim::Generation::kG2, sim::Generation::kG4}) {
