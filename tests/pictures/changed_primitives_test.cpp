@@ -32,6 +32,8 @@ struct Row {
   void (*set)(const gl::DispatchTable& ext);
   Other other;
   std::array<std::optional<Leaves>, 4> leaves;  // the first to the fourth generation
+  // Where a board leaves other primitives when they are drawn from arrays.
+  std::array<std::optional<Leaves>, 4> fromArrays{};
 };
 
 constexpr auto kN = Leaves::kNothing, kQ = Leaves::kQuads, kO = Leaves::kOther, kB = Leaves::kBoth;
@@ -127,11 +129,13 @@ const Row kRows[] = {
      },
      Other::kLine,
      {kN, kN, std::nullopt, kQ}},
-    // The fourth generation's processor draws every primitive under unfilled polygon modes.
+    // The fourth generation's card is given no edge flags, and a flag may change at any vertex between glBegin and
+    // glEnd: there its unfilled polygons are the processor's, while those drawn from arrays without flags stay.
     {"PolygonOutlines",
      [](const gl::DispatchTable&) { glPolygonMode(GL_FRONT_AND_BACK, GL_LINE); },
      Other::kPoint,
-     {kN, kN, std::nullopt, kB}},
+     {kN, kN, std::nullopt, kQ},
+     {std::nullopt, std::nullopt, std::nullopt, kN}},
     // Every other quad shows its back. Each face is offset by the switch of its own mode: every primitive lies some
     // 30 steps of depth behind the depth that the buffer was cleared to, the front faces' edges come as far in front
     // of it, and only they are drawn. Drawn where the processor takes the quads: the first two generations' cards
@@ -150,7 +154,8 @@ const Row kRows[] = {
        glEnable(GL_POLYGON_OFFSET_LINE);
      },
      Other::kLine,
-     {std::nullopt, std::nullopt, std::nullopt, kB}},
+     {std::nullopt, std::nullopt, std::nullopt, kQ},
+     {std::nullopt, std::nullopt, std::nullopt, kN}},
     // No card samples a texture's border: every textured primitive is the processor's.
     {"ATextureWithABorder",
      [](const gl::DispatchTable&) {
@@ -261,7 +266,11 @@ class ChangedPrimitives : public TwoRoads, public testing::WithParamInterface<Pa
     glCallList(name);
   }
 
-  Leaves leaves() const { return *row().leaves[static_cast<size_t>(std::get<0>(GetParam())) - 1]; }
+  Leaves leaves() const {
+    const size_t board = static_cast<size_t>(std::get<0>(GetParam())) - 1;
+    if (given() == Given::kArrays && row().fromArrays[board]) return *row().fromArrays[board];
+    return *row().leaves[board];
+  }
 
   // The drawing. The card has decoded what it was given of the quads once glFinish returns, before the other
   // primitive: what it decodes after that is the other's.

@@ -33,6 +33,7 @@
 #include "opengl/layers/g4/validate/dispatch.h"
 #include "opengl/shading/fixed/generate.h"
 #include "opengl/state/color_enables.h"
+#include "opengl/state/current_state.h"
 #include "opengl/state/dirty_bit_a.h"
 #include "opengl/state/dirty_bit_b.h"
 #include "opengl/state/dirty_bit_c.h"
@@ -159,12 +160,10 @@ bool FacesStencilApart(const GlContext& ctx) {
 }
 
 // Both buffers drawn at once where the card cannot lay its two targets out alike, and whatever a query or the
-// occlusion test counts, as the card counts no pixels, are the processor's whatever the primitive. So are the
-// primitives of unfilled polygon modes: their words reach every draw of the card, which draws nothing by them.
-bool RasterFeaturesLeftToProcessor(const GlContext& ctx) {
-  const auto [front, back] = ctx.polygon->mode;
-  return G4CountsPixels(ctx) || G4TargetsLaidOutApart(ctx) || front != GL_FILL || back != GL_FILL;
-}
+// occlusion test counts, as the card counts no pixels, are the processor's whatever the primitive.
+bool RasterFeaturesLeftToProcessor(const GlContext& ctx) { return G4CountsPixels(ctx) || G4TargetsLaidOutApart(ctx); }
+
+bool Unfilled(const GlContext& ctx) { return ctx.polygon->mode != PerFace<GLenum>{GL_FILL, GL_FILL}; }
 
 // Two-sided lighting gives back faces colours of their own, which the card's five interpolated vectors do not carry:
 // its polygons are the processor's unless no back face is drawn. Points and lines take the front colours.
@@ -461,8 +460,12 @@ void LeaveShaderMode(GlContext& ctx) {
 }  // namespace
 
 bool G4LeavesPrimitiveToProcessor(const GlContext& ctx, GLenum mode) {
-  return (G4(ctx).draw.processorKinds & KindOf(mode)) != 0;
+  if ((G4(ctx).draw.processorKinds & KindOf(mode)) != 0) return true;
+  return KindOf(mode) == kG4PolygonKind && Unfilled(ctx) &&
+         (ctx.current->edgeFlag == 0 || CoreArraysNeedEdgeFlags(ctx));
 }
+
+bool G4HidesEdgesInside(const GlContext& ctx, GLenum mode) { return KindOf(mode) == kG4PolygonKind && Unfilled(ctx); }
 
 bool G4CountsPixels(const GlContext& ctx) { return ctx.features->occlusionTestActive || ctx.objects->activeQuery != 0; }
 
