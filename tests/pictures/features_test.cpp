@@ -1629,7 +1629,8 @@ constexpr CountedCell kCountedCells[] = {
 // The cells whose draws a layer leaves wholly to the processor, with those generations: the card draws none of them.
 // The second generation's layer transforms no blended vertices and no N-patches, and outlines no polygon that a user
 // plane cuts. The fourth's card takes no back colours, so the processor draws the cells lit on both sides, and the
-// patches whose materials change inside them; its layer hands the card no unfilled polygon.
+// patches whose materials change inside them; its layer hands the card no unfilled polygon given between glBegin and
+// glEnd.
 constexpr CountedCell kCellsOnTheProcessor[] = {
     {"TwoSidedLighting", {false, false, false, false, true}},
     {"ColorMaterials", {false, false, false, false, true}},
