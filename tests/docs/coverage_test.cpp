@@ -331,13 +331,9 @@ const struct Feature {
        glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
        ColouredTriangles();
      }},
-    // The processor keeps the array draws that follow one that it took over until a glBegin offers them to the card
-    // again: the one of no point here.
     {"Polygon outlines from arrays", nullptr,
      [](const gl::DispatchTable&) {
        glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
-       glBegin(GL_POINTS);
-       glEnd();
        ColouredTrianglesFromArrays();
      }},
     {"Stippled polygons", nullptr,

@@ -6,6 +6,7 @@
 #include <array>
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -31,6 +32,8 @@ struct Row {
   void (*set)(const gl::DispatchTable& ext);
   Other other;
   std::array<std::optional<Leaves>, 4> leaves;  // the first to the fourth generation
+  // Where a board leaves other primitives when they are drawn from arrays.
+  std::array<std::optional<Leaves>, 4> fromArrays{};
 };
 
 constexpr auto kN = Leaves::kNothing, kQ = Leaves::kQuads, kO = Leaves::kOther, kB = Leaves::kBoth;
@@ -126,11 +129,13 @@ const Row kRows[] = {
      },
      Other::kLine,
      {kN, kN, std::nullopt, kQ}},
-    // The fourth generation's processor draws every primitive under unfilled polygon modes.
+    // The fourth generation's card is given no edge flags, and a flag may change at any vertex between glBegin and
+    // glEnd: there its unfilled polygons are the processor's, while those drawn from arrays without flags stay.
     {"PolygonOutlines",
      [](const gl::DispatchTable&) { glPolygonMode(GL_FRONT_AND_BACK, GL_LINE); },
      Other::kPoint,
-     {kN, kN, std::nullopt, kB}},
+     {kN, kN, std::nullopt, kQ},
+     {std::nullopt, std::nullopt, std::nullopt, kN}},
     // Every other quad shows its back. Each face is offset by the switch of its own mode: every primitive lies some
     // 30 steps of depth behind the depth that the buffer was cleared to, the front faces' edges come as far in front
     // of it, and only they are drawn. Drawn where the processor takes the quads: the first two generations' cards
@@ -149,7 +154,8 @@ const Row kRows[] = {
        glEnable(GL_POLYGON_OFFSET_LINE);
      },
      Other::kLine,
-     {std::nullopt, std::nullopt, std::nullopt, kB}},
+     {std::nullopt, std::nullopt, std::nullopt, kQ},
+     {std::nullopt, std::nullopt, std::nullopt, kN}},
     // No card samples a texture's border: every textured primitive is the processor's.
     {"ATextureWithABorder",
      [](const gl::DispatchTable&) {
@@ -260,7 +266,11 @@ class ChangedPrimitives : public TwoRoads, public testing::WithParamInterface<Pa
     glCallList(name);
   }
 
-  Leaves leaves() const { return *row().leaves[static_cast<size_t>(std::get<0>(GetParam())) - 1]; }
+  Leaves leaves() const {
+    const size_t board = static_cast<size_t>(std::get<0>(GetParam())) - 1;
+    if (given() == Given::kArrays && row().fromArrays[board]) return *row().fromArrays[board];
+    return *row().leaves[board];
+  }
 
   // The drawing. The card has decoded what it was given of the quads once glFinish returns, before the other
   // primitive: what it decodes after that is the other's.
@@ -351,6 +361,151 @@ TEST_F(HiddenEdges, LeaveUnfilledPolygonsToTheProcessor) {
     glDrawArrays(GL_QUADS, 0, 32);
     glEdgeFlag(GL_TRUE);
     glDisableClientState(GL_VERTEX_ARRAY);
+  });
+}
+
+// Changes of fragment state, each made and undone around a draw, and a band of the window for each. Fog comes last.
+struct Change {
+  void (*make)();
+  void (*undo)();
+};
+
+const Change kChanges[] = {
+    {[] { glColorMask(GL_TRUE, GL_FALSE, GL_TRUE, GL_TRUE); }, [] { glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE); }},
+    {[] {
+       glEnable(GL_BLEND);
+       glBlendFunc(GL_ONE, GL_ONE);
+     },
+     [] { glDisable(GL_BLEND); }},
+    {[] {
+       glEnable(GL_ALPHA_TEST);
+       glAlphaFunc(GL_GREATER, 0.9f);
+     },
+     [] { glDisable(GL_ALPHA_TEST); }},
+    {[] {
+       glEnable(GL_COLOR_LOGIC_OP);
+       glLogicOp(GL_XOR);
+     },
+     [] { glDisable(GL_COLOR_LOGIC_OP); }},
+    // At the eye's distance of 0, all fog colour.
+    {[] {
+       const GLfloat colour[] = {0.9f, 0.2f, 0.9f, 1};
+       glEnable(GL_FOG);
+       glFogi(GL_FOG_MODE, GL_LINEAR);
+       glFogf(GL_FOG_START, -1);
+       glFogf(GL_FOG_END, 0);
+       glFogfv(GL_FOG_COLOR, colour);
+     },
+     [] { glDisable(GL_FOG); }},
+};
+
+void FromArrays(GLenum mode, std::initializer_list<float> corners) {
+  const std::vector<float> positions(corners);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glVertexPointer(2, GL_FLOAT, 0, positions.data());
+  glDrawArrays(mode, 0, static_cast<GLsizei>(positions.size() / 2));
+  glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+// What the processor draws of a state that the card draws in part, or not at all.
+class FourthGenerationHandOvers : public TwoRoads {
+ protected:
+  FourthGenerationHandOvers() : TwoRoads({40, 30, kSize, kSize}, sim::Generation::kG4) {}
+
+  static void Clear(int width, int height) {
+    SpanTheViewport(width, height);
+    glClearColor(0.1f, 0.1f, 0.1f, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+};
+
+// After a line between glBegin and glEnd, which the processor takes under flat shading, the state changes and array
+// draws follow: a line, which the processor draws under the state as it now is, and a point, which the card draws.
+TEST_F(FourthGenerationHandOvers, ArrayDrawsAfterAPrimitiveTakenOverGoByTheirKindUnderTheStateAsItIs) {
+  PrimitiveTally decoded;
+  watcher_ = [&](const sim::Draw& draw) { decoded += ProgramTally(draw, kSize, kSize); };
+  ExpectTheRoadsAgree([&](int width, int height) {
+    Clear(width, height);
+    glShadeModel(GL_FLAT);
+    glLineWidth(3);
+    glPointSize(4);
+    float y = 4;
+    for (const Change& change : kChanges) {
+      glColor4f(0.9f, 0.7f, 0.3f, 0.5f);
+      glBegin(GL_LINES);
+      glVertex2f(4, y);
+      glVertex2f(60, y);
+      glEnd();
+      change.make();
+      FromArrays(GL_LINES, {4, y + 4, 44, y + 4});
+      FromArrays(GL_POINTS, {54, y + 4});
+      change.undo();
+      y += 12;
+    }
+  });
+  EXPECT_EQ(decoded, (PrimitiveTally{std::size(kChanges), 0, 0})) << "only the points reach the card";
+}
+
+// A vertex program that leaves the fog coordinate unwritten under GL's fog is the processor's to run, so its
+// vertices and what it rasterises from them: through every change of the fragment state but fog's.
+TEST_F(FourthGenerationHandOvers, AProgramsVerticesAreRasterisedUnderTheStateAsItIs) {
+  ExpectTheRoadsAgreeOnTheProcessor([&](int width, int height) {
+    Clear(width, height);
+    const std::string text =
+        "!!ARBvp1.0\nPARAM mvp[4] = {state.matrix.mvp};\nDP4 result.position.x, mvp[0], vertex.position;\n"
+        "DP4 result.position.y, mvp[1], vertex.position;\nDP4 result.position.z, mvp[2], vertex.position;\n"
+        "DP4 result.position.w, mvp[3], vertex.position;\nMOV result.color, vertex.color;\nEND\n";
+    GLuint program = 0;
+    ext.glGenProgramsARB(1, &program);
+    ext.glBindProgramARB(GL_VERTEX_PROGRAM_ARB, program);
+    ext.glProgramStringARB(GL_VERTEX_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB, static_cast<GLsizei>(text.size()),
+                           text.data());
+    glEnable(GL_VERTEX_PROGRAM_ARB);
+    // Fog that changes nothing.
+    glEnable(GL_FOG);
+    glFogi(GL_FOG_MODE, GL_EXP);
+    glFogf(GL_FOG_DENSITY, 0);
+    float y = 4;
+    for (const Change& change : std::span(kChanges).first(std::size(kChanges) - 1)) {
+      glColor4f(0.9f, 0.7f, 0.3f, 0.5f);
+      FromArrays(GL_QUADS, {4, y, 60, y, 60, y + 3, 4, y + 3});
+      change.make();
+      FromArrays(GL_QUADS, {4, y + 4, 60, y + 4, 60, y + 7, 4, y + 7});
+      change.undo();
+      y += 12;
+    }
+    glDisable(GL_VERTEX_PROGRAM_ARB);
+    ext.glDeleteProgramsARB(1, &program);
+  });
+}
+
+// Lines lit on both sides take the front colours, on the card, beside every coordinate set and fog that they have.
+TEST_F(FourthGenerationHandOvers, LinesLitOnBothSidesStayOnTheCardWithTheirTexturesAndFog) {
+  ExpectTheRoadsAgree([&](int width, int height) {
+    Clear(width, height);
+    std::array<uint32_t, 16> texels;
+    for (size_t i = 0; i < texels.size(); ++i) {
+      texels[i] = std::array{0xFF3060C0u, 0xFFE0A040u, 0xFF20E040u}[i % 3];
+    }
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glEnable(GL_TEXTURE_2D);
+    LightBothFaces(true);
+    glLineWidth(3);
+    glEnable(GL_FOG);
+    glFogi(GL_FOG_MODE, GL_LINEAR);
+    glFogf(GL_FOG_START, -1);
+    glFogf(GL_FOG_END, 2);
+    glNormal3f(0, 0, 1);
+    glBegin(GL_LINES);
+    for (int i = 0; i < 6; ++i) {
+      glTexCoord2f(0, 0.1f * i);
+      glVertex2f(4, 4 + 10 * i);
+      glTexCoord2f(1, 0.1f * i + 0.5f);
+      glVertex2f(60, 8 + 10 * i);
+    }
+    glEnd();
   });
 }
 

@@ -1052,6 +1052,39 @@ void DotProductStagesThatTheFirstCardCombines(int width, int height) {
                 [](const FirstCombine& combine) { return combine.function != GL_DOT3_RGBA || combine.scale == 1.0f; });
 }
 
+// A dot product into alpha as well, its alpha scaled by the alpha's own scale (the older form by none), and blended
+// by that alpha over what lies below.
+void DotProductAlphas(int width, int height) {
+  struct Row {
+    GLenum function;
+    float rgbScale, alphaScale;
+  };
+  constexpr Row kRows[] = {{GL_DOT3_RGBA, 1, 2}, {GL_DOT3_RGBA, 2, 1}, {GL_DOT3_RGBA, 1, 4}, {GL_DOT3_RGBA_EXT, 2, 4}};
+  WholeViewport(width, height);
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  constexpr GLenum kFormat[] = {GL_RGBA};
+  TexturesOfFormats(kFormat, std::span(&name, 1), [](int x, int y) {
+    return std::array{GLubyte(130 + 25 * x), GLubyte(200 - 20 * y), GLubyte(150 + 10 * (x ^ y)), GLubyte(255)};
+  });
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+  glEnable(GL_TEXTURE_2D);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  const float h = 1.0f / std::size(kRows);
+  for (size_t row = 0; row < std::size(kRows); ++row) {
+    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GLint(kRows[row].function));
+    glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE, kRows[row].rgbScale);
+    glTexEnvf(GL_TEXTURE_ENV, GL_ALPHA_SCALE, kRows[row].alphaScale);
+    const float y = row * h + 0.01f;
+    TexturedCell(0.01f, y, 0.99f, y + h - 0.02f,
+                 {{{0.7f, 0.6f, 0.55f, 1}, {0.6f, 0.8f, 0.6f, 1}, {0.75f, 0.7f, 0.8f, 1}, {0.8f, 0.55f, 0.7f, 1}}});
+  }
+  glDisable(GL_BLEND);
+  glDisable(GL_TEXTURE_2D);
+  glDeleteTextures(1, &name);
+}
+
 // Colour material on each material colour and each face, on a curled sheet lit on both sides whose vertices change
 // colour along it.
 void ColorMaterials(int, int size) {
@@ -1596,7 +1629,8 @@ constexpr CountedCell kCountedCells[] = {
 // The cells whose draws a layer leaves wholly to the processor, with those generations: the card draws none of them.
 // The second generation's layer transforms no blended vertices and no N-patches, and outlines no polygon that a user
 // plane cuts. The fourth's card takes no back colours, so the processor draws the cells lit on both sides, and the
-// patches whose materials change inside them; its layer hands the card no unfilled polygon.
+// patches whose materials change inside them; its layer hands the card no unfilled polygon given between glBegin and
+// glEnd.
 constexpr CountedCell kCellsOnTheProcessor[] = {
     {"TwoSidedLighting", {false, false, false, false, true}},
     {"ColorMaterials", {false, false, false, false, true}},
@@ -1662,7 +1696,8 @@ INSTANTIATE_TEST_SUITE_P(EnvironmentGrid, Features,
 INSTANTIATE_TEST_SUITE_P(AddedStagesGrid, Features,
                          ::testing::Combine(::testing::Values(Feature{"AddedStages", AddedStages},
                                                               Feature{"CombinedAddedStages", CombinedAddedStages},
-                                                              Feature{"DotProductStages", DotProductStages}),
+                                                              Feature{"DotProductStages", DotProductStages},
+                                                              Feature{"DotProductAlphas", DotProductAlphas}),
                                             ::testing::ValuesIn(kDrawingGenerations)),
                          NameOf);
 INSTANTIATE_TEST_SUITE_P(ColorMaterialGrid, Features,

@@ -644,8 +644,7 @@ std::string NameOf(const ::testing::TestParamInfo<std::tuple<uint32_t, sim::Gene
 // its picture is the same whether its vertices come from arrays or from immediate mode. Taking the level of detail
 // from the pixels to the right and below in the processor too, the two roads agree there. On the fourth it is left
 // out for the perspective correction of its smooth colours (below): drawn flat, the strip agrees.
-constexpr uint32_t kSeeds[] = {1000, 1005, 1009, 1010, 1012, 1013, 1025, 1027, 1033,
-                               1039, 1077, 1078, 1102, 1129, 1132, 1366, 2662, 2948};
+constexpr uint32_t kSeeds[] = {1000, 1005, 1009, 1010, 1012, 1027, 1039, 1077, 1078, 1129, 1366, 2662, 2948};
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomScenes,
                          ::testing::Combine(::testing::ValuesIn(kSeeds), ::testing::ValuesIn(kDrawingGenerations)),
@@ -659,29 +658,51 @@ INSTANTIATE_TEST_SUITE_P(Seeds, RandomScenes,
 // is not told which of its interpolators carry colours, and corrects every one (its texture coordinates must be).
 // 1368 is left out on the fourth generation for the same perspective correction of its colours, in the smooth fan that
 // the view volume cuts first, and 1447, 1448, 1703, 1704, 1729, 1765, 1780, 1781, 1789, 1793 and 1822 for the same
-// correction in smooth faces and strips that lean back: drawn flat, their scenes agree.
+// correction in smooth faces and strips that lean back: drawn flat, their scenes agree. So are 1013, and 1025, 1102
+// and 1132, whose rolls are one sequence begun at other places and which draw the same line, for the smooth wide
+// lines that lean back, which the card draws beside unfilled faces: with the colours taken across the window on both
+// roads, they agree; and 1033 for that and for fog, as 6961 below, in the smooth wide lines of its seventh primitive.
 // 1370 is left out on the first three generations, as both pictures are what GL allows: its sixth primitive, a strip,
 // is minified across the levels of a mipmap, and its level of detail differs by the pixels it is taken from (as for
 // 1243 above) and because the processor works the scale out every eighth fragment of a span and takes it in a straight
 // line between, where the card works it out for each fragment. With both taken as the card takes them the roads
 // agree there exactly, and without the mipmap they agree as they are.
-// 6961 is left out on the third generation, as both pictures are what GL allows: the fixed functions' programs of its
-// layer work out each vertex's fog factor, clamped at the fog's start, and its card clips after them, so the vertex
-// that the bottom of the view makes on a wide fogged line takes a mix of its ends' factors. GL lets the factor be
-// worked out at the vertices and interpolated as their other values are, and the nicest fog is only a hint; the
-// processor, asked for it, fogs each fragment by its own distance. Without fog the scene agrees.
+// 6961 is left out on the third and fourth generations, as both pictures are what GL allows: the fixed functions'
+// programs of its layer work out each vertex's fog factor, clamped at the fog's start, and its card clips after them,
+// so the vertex that the bottom of the view makes on a wide fogged line takes a mix of its ends' factors. GL lets the
+// factor be worked out at the vertices and interpolated as their other values are, and the nicest fog is only a hint;
+// the processor, asked for it, fogs each fragment by its own distance. Without fog the scene agrees. The fourth
+// generation's programs work the factor out at the vertices too, and its card takes it across lines that lean back
+// corrected for perspective: without fog, and with colours taken across the window, the scene agrees there.
 struct SeedOn {
   uint32_t seed;
   std::array<bool, 5> on;  // By generation.
 };
 constexpr std::array<bool, 5> kFirstThree = {false, true, true, true, false};
 constexpr SeedOn kSeedsOnSome[] = {
-    {1074, kFirstThree}, {1157, kFirstThree}, {1323, kFirstThree},
-    {1328, kFirstThree}, {1368, kFirstThree}, {1370, {false, false, false, false, true}},
-    {1447, kFirstThree}, {1448, kFirstThree}, {1703, kFirstThree},
-    {1704, kFirstThree}, {1729, kFirstThree}, {1765, kFirstThree},
-    {1780, kFirstThree}, {1781, kFirstThree}, {1789, kFirstThree},
-    {1793, kFirstThree}, {1822, kFirstThree}, {6961, {false, true, true, false, true}},
+    {1013, kFirstThree},
+    {1025, kFirstThree},
+    {1033, kFirstThree},
+    {1074, kFirstThree},
+    {1102, kFirstThree},
+    {1132, kFirstThree},
+    {1157, kFirstThree},
+    {1323, kFirstThree},
+    {1328, kFirstThree},
+    {1368, kFirstThree},
+    {1370, {false, false, false, false, true}},
+    {1447, kFirstThree},
+    {1448, kFirstThree},
+    {1703, kFirstThree},
+    {1704, kFirstThree},
+    {1729, kFirstThree},
+    {1765, kFirstThree},
+    {1780, kFirstThree},
+    {1781, kFirstThree},
+    {1789, kFirstThree},
+    {1793, kFirstThree},
+    {1822, kFirstThree},
+    {6961, {false, true, true, false, false}},
 };
 
 std::vector<std::tuple<uint32_t, sim::Generation>> SeedsOnTheirGenerations() {

@@ -296,9 +296,11 @@ void FilledFrontOutlinedBack(int width, int height) {
 struct Case {
   const char* name;
   void (*program)(int, int);
-  // Nothing but stippled outlines and faces of two modes, which the second and fourth generations leave to the
-  // processor. The third's card draws a polygon's outline and leaves the other primitives' to the processor.
+  // Nothing but stippled outlines and faces of two modes, which the second generation leaves to the processor, and
+  // the fourth too where they are given between glBegin and glEnd. The third's card draws a polygon's outline and
+  // leaves the other primitives' to the processor.
   bool onlyOutlines;
+  bool fromArrays = false;
 };
 
 constexpr Case kCases[] = {
@@ -308,7 +310,7 @@ constexpr Case kCases[] = {
     {"FilledThenOutlined", FilledThenOutlined, false},
     {"EachPolygonMode", EachPolygonMode, false},
     {"UnderBothStipples", UnderBothStipples, true},
-    {"OutlinesFromArrays", OutlinesFromArrays, true},
+    {"OutlinesFromArrays", OutlinesFromArrays, true, true},
     {"ListedOutlines", ListedOutlines, true},
     {"FilledFrontOutlinedBack", FilledFrontOutlinedBack, true},
 };
@@ -335,7 +337,8 @@ TEST_P(StippledOutlines, LookAsGlStipplesThem) {
       cardsShare = false;
     });
   }
-  const bool processors = generation == sim::Generation::kG2 || generation == sim::Generation::kG4;
+  const bool processors =
+      generation == sim::Generation::kG2 || (generation == sim::Generation::kG4 && !cell.fromArrays);
   cell.onlyOutlines&& processors ? ExpectTheRoadsAgreeOnTheProcessor(program) : ExpectTheRoadsAgree(program);
 }
 

@@ -1118,7 +1118,7 @@ TEST_P(VertexPrograms, UnfilledPolygonsAreDrawnByTheCardAsEdgesOrCorners) {
         glCallList(band);
       });
     };
-    // The fourth generation's layer sends unfilled polygons to the processor.
+    // The fourth generation's layer sends unfilled polygons given between glBegin and glEnd to the processor.
     if (GetParam() == sim::Generation::kG4) {
       ExpectTheRoadsAgreeOnTheProcessor(scene);
     } else if (c.program) {
@@ -1177,7 +1177,7 @@ TEST_P(VertexPrograms, EachOutlinedVertexTakesItsOwnGenericAttribute) {
       glPointSize(6);
       Counted([&] { TintedGrid(ext); });
     };
-    // The fourth generation's layer sends unfilled polygons to the processor.
+    // The fourth generation's layer sends unfilled polygons given between glBegin and glEnd to the processor.
     if (GetParam() != sim::Generation::kG4) {
       ExpectTheCardDrawsIt(scene);
     } else if (mode == GL_FILL) {
@@ -1385,7 +1385,7 @@ TEST_P(VertexPrograms, CornersKeepTheirOwnDivisorAndShininess) {
   enum class Given { kDivisor, kShininess };
   for (const Given given : {Given::kDivisor, Given::kShininess}) {
     SCOPED_TRACE(given == Given::kDivisor ? "divisor" : "shininess");
-    // The fourth generation's layer sends unfilled polygons to the processor.
+    // The fourth generation's layer sends unfilled polygons given between glBegin and glEnd to the processor.
     const auto expect = [&](const Program& program) {
       GetParam() == sim::Generation::kG4 ? ExpectTheRoadsAgreeOnTheProcessor(program) : ExpectTheRoadsAgree(program);
     };

@@ -157,9 +157,10 @@ std::array<uint32_t, 4> G2CombineStageWords(const GlContext& ctx, uint32_t unit,
   const bool unscaled = env.combineRgb == GL_DOT3_RGB_EXT || env.combineRgb == GL_DOT3_RGBA_EXT;
   const float rgbScale = unscaled ? 1.0f : env.rgbScale;
   const uint32_t colorB = WordB(unit, rgbScale);
-  // GL_DOT3_RGBA gives the alpha the colour's dot product.
+  // GL_DOT3_RGBA gives the alpha the colour's dot product, under the alpha's own scale.
   if (env.combineRgb == GL_DOT3_RGBA || env.combineRgb == GL_DOT3_RGBA_EXT) {
-    return {WordA(color), colorB, 0, WordB(unit, rgbScale) | combiner_b::DotResult::kMask};
+    const float alphaScale = unscaled ? 1.0f : env.alphaScale;
+    return {WordA(color), colorB, 0, WordB(unit, alphaScale) | combiner_b::DotResult::kMask};
   }
   const Instruction alpha = InstructionOf(env.combineAlpha, SourcesOf(env, unit, stage, false));
   return {WordA(color), colorB, WordA(alpha), WordB(unit, env.alphaScale)};

@@ -360,8 +360,21 @@ uint32_t* G4UploadArrayStreams(GlContext& ctx, uint32_t first, uint32_t count, u
 
 namespace {
 
+// Marks an array draw that goes through the immediate entries for as long as it lasts.
+class ByElement {
+ public:
+  explicit ByElement(GlContext& ctx) : draw_(G4(ctx).draw) { draw_.drawingArrayElements = true; }
+  ~ByElement() { draw_.drawingArrayElements = false; }
+  ByElement(const ByElement&) = delete;
+  ByElement& operator=(const ByElement&) = delete;
+
+ private:
+  G4DrawState& draw_;
+};
+
 // One by one through the immediate entries; the layer's glBegin closes a line loop itself.
 void DrawArraysByElement(GlContext& ctx, GLenum mode, uint32_t first, uint32_t count) {
+  const ByElement byElement(ctx);
   if (mode != GL_LINE_LOOP) return HwDrawArraysByElement(ctx, mode, first, count);
   ctx.immediate->glBegin(mode);
   CoreArrayElementLoops[kLoopAnything](ctx, first, int64_t{first} + count);
@@ -444,7 +457,9 @@ bool TryDrawList(GlContext& ctx, GLenum mode, const IndexList& list) {
 }
 
 void DrawList(GlContext& ctx, GLenum mode, const IndexList& list) {
-  if (!TryDrawList(ctx, mode, list)) HwDrawElementsByElement(ctx, mode, list);
+  if (TryDrawList(ctx, mode, list)) return;
+  const ByElement byElement(ctx);
+  HwDrawElementsByElement(ctx, mode, list);
 }
 
 // Validation first; then whether the software pipeline or another entry takes the draw.
@@ -510,8 +525,45 @@ void G4DrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices
   const IndexList list{type, indices, HwWholePrimitives(mode, static_cast<uint32_t>(count))};
   if (list.count == 0) return;
   FollowArrayChanges(ctx);
-  if (G4(ctx).arrayFormatKind == 0) return HwDrawElementsByElement(ctx, mode, list);
+  if (G4(ctx).arrayFormatKind == 0) {
+    const ByElement byElement(ctx);
+    return HwDrawElementsByElement(ctx, mode, list);
+  }
   DrawList(ctx, mode, list);
+}
+
+namespace {
+
+// A primitive between glBegin and glEnd that the processor took leaves its pipeline in place, for the next glBegin to
+// offer the card its primitive again: the array draws in between offer theirs in the same way.
+void OfferTheCardAgain(GlContext& ctx) {
+  SwGeometryState& geometry = *ctx.geometry;
+  if (!geometry.PolygonFallback || ctx.validation->BeginMode == BeginState::kInsidePrimitive) return;
+  geometry.PolygonFallback = false;
+  CoreMarkDirty(ctx, DirtyBitA::kGeneral);
+}
+
+}  // namespace
+
+void G4SoftwareDrawArrays(GLenum mode, GLint first, GLsizei count) {
+  OfferTheCardAgain(CurrentContext());
+  CoreDrawArrays(mode, first, count);
+}
+
+void G4SoftwareDrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices) {
+  OfferTheCardAgain(CurrentContext());
+  CoreDrawElements(mode, count, type, indices);
+}
+
+void G4SoftwareDrawRangeElements(GLenum mode, GLuint start, GLuint end, GLsizei count, GLenum type,
+                                 const void* indices) {
+  GlContext& ctx = CurrentContext();
+  OfferTheCardAgain(ctx);
+  if (ctx.validation->BeginMode != BeginState::kInsidePrimitive && CoreValidateIfPending(ctx) &&
+      !ctx.path->SoftwareTransformActive) {
+    return ctx.immediate->glDrawRangeElements(mode, start, end, count, type, indices);
+  }
+  CoreDrawRangeElementsEXT(mode, start, end, count, type, indices);
 }
 
 }  // namespace zrv::gl

@@ -33,5 +33,10 @@ uint64_t G4ArrayDataWords(const GlContext& ctx, uint64_t count);
 
 void G4DrawArrays(GLenum mode, GLint first, GLsizei count);
 void G4DrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices);
+// The software pipeline's array entries, which first give the card back what a primitive handed over took from it.
+void G4SoftwareDrawArrays(GLenum mode, GLint first, GLsizei count);
+void G4SoftwareDrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices);
+void G4SoftwareDrawRangeElements(GLenum mode, GLuint start, GLuint end, GLsizei count, GLenum type,
+                                 const void* indices);
 
 }  // namespace zrv::gl

@@ -53,6 +53,8 @@ struct G4DrawState {
   uint32_t copyCount = 0;
   Vec4 shininessInput{};
 
+  // While an array draw goes through the immediate entries: its edge flags are those that it was checked for.
+  bool drawingArrayElements = false;
   // The open primitive.
   uint32_t immediatePrimitive = 0;
   uint32_t immediateVertexCount = 0;

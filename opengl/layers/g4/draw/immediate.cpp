@@ -289,8 +289,10 @@ void G4Begin(GLenum mode) {
   if (validation.BeginMode == BeginState::kInsidePrimitive) return IcdSetGlError(GL_INVALID_OPERATION);
   if (mode > GL_POLYGON) return IcdSetGlError(GL_INVALID_ENUM);
   // The pipeline's next glBegin offers the primitive after this one to the card again.
-  if (G4LeavesPrimitiveToProcessor(ctx, mode)) return SwReopenPrimitive(ctx, mode);
   G4DrawState& draw = DrawState(ctx);
+  if (G4LeavesPrimitiveToProcessor(ctx, mode) || (G4HidesEdgesInside(ctx, mode) && !draw.drawingArrayElements)) {
+    return SwReopenPrimitive(ctx, mode);
+  }
   draw.immediatePrimitive = mode;
   draw.immediateVertexCount = 0;
   draw.pendingFirstVertex = false;

@@ -166,11 +166,13 @@ VpOutputMap AssignOutputs(const GlContext& ctx, const VpInputMap& inputs) {
   const bool secondary =
       (lighting && (twoSided || ctx.lighting->SeparateSpecular)) || ProgPassesSecondaryColor(ctx) || fog;
 
+  // No back colours: the card selects no colours by face, so a back face lit on its own side is the processor's,
+  // and what the card draws under two-sided lighting takes the front colours. Exported, they would take the
+  // interpolators of the coordinate sets, which the rasteriser has only so many of.
   VpOutputMap outputs;
   outputs.position = 0;
   outputs.colors[0] = 0;
   if (secondary) outputs.colors[1] = 1;
-  if (twoSided) outputs.colors[2] = 2, outputs.colors[3] = 3;
   if (fog) outputs.fog = 1;
   for (uint32_t unit = 0; unit < kTextureCoordSlots; ++unit) {
     if (inputs.texCoords[unit] != kVpAbsent) outputs.texCoords[unit] = static_cast<int32_t>(unit);

@@ -10,6 +10,7 @@
 #include "opengl/base/texture_unit_counts.h"
 #include "opengl/context/context.h"
 #include "opengl/context/gl_error.h"
+#include "opengl/context/state_change.h"
 #include "opengl/il/pixel_program.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/layers/g4/g4_context.h"
@@ -19,6 +20,7 @@
 #include "opengl/lwp/library/state_layout.h"
 #include "opengl/shading/fragment/parameters.h"
 #include "opengl/shading/fragment/record.h"
+#include "opengl/state/dirty_bit_a.h"
 #include "opengl/state/dirty_state.h"
 #include "opengl/state/fragment_program_enables.h"
 #include "opengl/state/fragment_program_state.h"
@@ -41,11 +43,15 @@ uint32_t TexturedUnits(const GlContext& ctx) {
   return units;
 }
 
+void Forget(GlContext& ctx, uint32_t& block) {
+  if (block != 0) KifLwpReleaseBlock(G4(ctx).lwpClient, block);
+  block = 0;
+}
+
 // The stream given to the library in place of the one before; the old block goes back.
 void Register(GlContext& ctx, uint32_t& block, const OwnedArray<uint32_t>& words, uint32_t count) {
-  const LwpClient& client = G4(ctx).lwpClient;
-  if (block != 0) KifLwpReleaseBlock(client, block);
-  block = KifLwpInternBlock(client, words.data(), 4 * count);
+  Forget(ctx, block);
+  block = KifLwpInternBlock(G4(ctx).lwpClient, words.data(), 4 * count);
 }
 
 void SetConstant(GlContext& ctx, uint32_t slot, const Vec4& value) {
@@ -139,6 +145,12 @@ bool G4CompileFragmentProgram(GlContext& ctx, FragmentProgramRecord& program, bo
       Register(ctx, compiled->block, words, count);
       compiled->fogSet = derived.fogInterpolator;
       compiled->positionSet = derived.positionInterpolator;
+    } else {
+      // The program as it is now has no stream: the error says so, the stream of what it was stands in for it no
+      // longer, and the next draw builds it again.
+      IcdSetGlError(GL_OUT_OF_MEMORY);
+      Forget(ctx, compiled->block);
+      CoreMarkDirty(ctx, DirtyBitA::kFragmentProgram);
     }
   }
   ctx.dirty->DirtyFragmentProgramParts = {};

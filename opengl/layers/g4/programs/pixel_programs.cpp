@@ -560,20 +560,29 @@ PixelOperand G4TranslateCombineSourceAlpha(uint32_t unit, GLenum source, GLenum 
   return plain;
 }
 
+namespace {
+
+// 4 (a - 1/2).(b - 1/2) into the components of `write`; the extension's forms take no further scale.
+void AppendDotProduct(IlWriter& out, GLenum function, float scale, uint32_t unit, std::span<PixelOperand, 3> sources,
+                      uint32_t write) {
+  const bool scaled = function == GL_DOT3_RGB || function == GL_DOT3_RGBA;
+  const uint32_t code = !scaled || scale < 2.0f ? kIlTimes4 : kIlTimes8;
+  constexpr uint32_t kBias = IlBias::Encode(true);
+  const uint32_t firstExtra = scaled && scale >= 4.0f ? IlTimes2::Encode(true) : 0;
+  Instruction(out, IL_DP3,
+              With(Result(unit), write | kClamped | IlResultScaleField::Encode(static_cast<IlResultScale>(code))),
+              {Modified(sources[0], kBias | firstExtra), Modified(sources[1], kBias)});
+}
+
+}  // namespace
+
 void G4AppendCombineRgb(IlWriter& out, GLenum function, float scale, uint32_t unit, std::span<PixelOperand, 3> sources,
                         const PixelOperand& previousColor) {
   if (!IsDot3(function)) {
     return AppendCombine(out, function, kWriteRgb | kClamped | RgbScaleField(scale), kNegateRgb, unit, sources,
                          previousColor);
   }
-  // 4 (a - 1/2).(b - 1/2); the extension's forms take no further scale.
-  const bool scaled = function == GL_DOT3_RGB || function == GL_DOT3_RGBA;
-  const uint32_t code = !scaled || scale < 2.0f ? kIlTimes4 : kIlTimes8;
-  constexpr uint32_t kBias = IlBias::Encode(true);
-  const uint32_t firstExtra = scaled && scale >= 4.0f ? IlTimes2::Encode(true) : 0;
-  Instruction(out, IL_DP3,
-              With(Result(unit), kWriteRgb | kClamped | IlResultScaleField::Encode(static_cast<IlResultScale>(code))),
-              {Modified(sources[0], kBias | firstExtra), Modified(sources[1], kBias)});
+  AppendDotProduct(out, function, scale, unit, sources, kWriteRgb);
 }
 
 void G4AppendCombineAlpha(IlWriter& out, GLenum function, float scale, uint32_t unit,
@@ -594,8 +603,12 @@ void G4AppendCombineStage(GlContext& ctx, IlWriter& out, GLenum, uint32_t unit, 
   }
   G4AppendCombineRgb(out, env.combineRgb, env.rgbScale, unit, rgb, previousColor);
   if (env.combineRgb == GL_DOT3_RGBA || env.combineRgb == GL_DOT3_RGBA_EXT) {
-    // The dot product in alpha too: DP3 wrote only x, y and z.
-    return Instruction(out, IL_MOV, With(Result(unit), kWriteAlpha), {With(Result(unit), kAllX)});
+    // The dot product in alpha too, where the alpha's own scale takes it: DP3 wrote only x, y and z. Under the same
+    // scale alpha copies x; under another it is a product of its own, as x is clamped after the colour's scale.
+    if (env.combineRgb == GL_DOT3_RGBA_EXT || env.alphaScale == env.rgbScale) {
+      return Instruction(out, IL_MOV, With(Result(unit), kWriteAlpha), {With(Result(unit), kAllX)});
+    }
+    return AppendDotProduct(out, env.combineRgb, env.alphaScale, unit, rgb, kWriteAlpha);
   }
   std::array<PixelOperand, 3> alpha;
   for (uint32_t i = 0; i < 3; ++i) {

@@ -83,6 +83,10 @@ void G4InstallSoftwareDispatch(GlContext& ctx) {
   hooks.UpdateVertexShaderState = hooks.UpdateMaterialState = hooks.UpdateClipPlanes = nullptr;
   hooks.UpdateCurvettaState = nullptr;
   HwInstallSoftwarePipeline(ctx);
+  DispatchTable& table = *ctx.immediate;
+  table.glDrawArrays = table.glDrawArraysEXT = G4SoftwareDrawArrays;
+  table.glDrawElements = G4SoftwareDrawElements;
+  table.glDrawRangeElements = G4SoftwareDrawRangeElements;
   // The layer's colour entries stored the colours without passing them on.
   ctx.vertexProcs->ColorProc(ctx);
   CoreUpdateVertexColor(ctx);

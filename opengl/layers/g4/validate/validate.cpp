@@ -33,6 +33,7 @@
 #include "opengl/layers/g4/validate/dispatch.h"
 #include "opengl/shading/fixed/generate.h"
 #include "opengl/state/color_enables.h"
+#include "opengl/state/current_state.h"
 #include "opengl/state/dirty_bit_a.h"
 #include "opengl/state/dirty_bit_b.h"
 #include "opengl/state/dirty_bit_c.h"
@@ -159,12 +160,10 @@ bool FacesStencilApart(const GlContext& ctx) {
 }
 
 // Both buffers drawn at once where the card cannot lay its two targets out alike, and whatever a query or the
-// occlusion test counts, as the card counts no pixels, are the processor's whatever the primitive. So are the
-// primitives of unfilled polygon modes: their words reach every draw of the card, which draws nothing by them.
-bool RasterFeaturesLeftToProcessor(const GlContext& ctx) {
-  const auto [front, back] = ctx.polygon->mode;
-  return G4CountsPixels(ctx) || G4TargetsLaidOutApart(ctx) || front != GL_FILL || back != GL_FILL;
-}
+// occlusion test counts, as the card counts no pixels, are the processor's whatever the primitive.
+bool RasterFeaturesLeftToProcessor(const GlContext& ctx) { return G4CountsPixels(ctx) || G4TargetsLaidOutApart(ctx); }
+
+bool Unfilled(const GlContext& ctx) { return ctx.polygon->mode != PerFace<GLenum>{GL_FILL, GL_FILL}; }
 
 // Two-sided lighting gives back faces colours of their own, which the card's five interpolated vectors do not carry:
 // its polygons are the processor's unless no back face is drawn. Points and lines take the front colours.
@@ -461,8 +460,12 @@ void LeaveShaderMode(GlContext& ctx) {
 }  // namespace
 
 bool G4LeavesPrimitiveToProcessor(const GlContext& ctx, GLenum mode) {
-  return (G4(ctx).draw.processorKinds & KindOf(mode)) != 0;
+  if ((G4(ctx).draw.processorKinds & KindOf(mode)) != 0) return true;
+  return KindOf(mode) == kG4PolygonKind && Unfilled(ctx) &&
+         (ctx.current->edgeFlag == 0 || CoreArraysNeedEdgeFlags(ctx));
 }
+
+bool G4HidesEdgesInside(const GlContext& ctx, GLenum mode) { return KindOf(mode) == kG4PolygonKind && Unfilled(ctx); }
 
 bool G4CountsPixels(const GlContext& ctx) { return ctx.features->occlusionTestActive || ctx.objects->activeQuery != 0; }
 
@@ -531,6 +534,14 @@ bool BlendsFromAnotherStream(const GlContext& ctx) {
   return false;
 }
 
+// What keeps the vertices from the card, whoever rasterises.
+bool CardCannotTransform(GlContext& ctx) {
+  return TexturesNeedSoftware(ctx) || ProgramNeedsSoftware(ctx) ||
+         (!ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading) && ProgramsDidNotLink(ctx)) ||
+         ctx.geometry->PolygonFallback ||  // a primitive that the processor took over
+         BlendsFromAnotherStream(ctx) || HwProjectionHidesClipPlanes(ctx);
+}
+
 }  // namespace
 
 bool G4SelectTransformPath(GlContext& ctx) {
@@ -538,12 +549,7 @@ bool G4SelectTransformPath(GlContext& ctx) {
   // The software pipeline's validation knows nothing of these two: they are found again here.
   if (path.SoftwareTransformActive) CoreChooseRasterPath(ctx);
   G4(ctx).draw.processorKinds = KindsLeftToProcessor(ctx);
-  const bool hardware =
-      ctx.feedback->RenderMode == GL_RENDER && !path.SoftwareRasterPath && !TexturesNeedSoftware(ctx) &&
-      !ProgramNeedsSoftware(ctx) &&
-      (ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading) || !ProgramsDidNotLink(ctx)) &&
-      !ctx.geometry->PolygonFallback &&  // a primitive that the processor took over
-      !BlendsFromAnotherStream(ctx) && !HwProjectionHidesClipPlanes(ctx);
+  const bool hardware = ctx.feedback->RenderMode == GL_RENDER && !path.SoftwareRasterPath && !CardCannotTransform(ctx);
   if (hardware) {
     if (!path.SoftwareTransformActive) return false;
     path.SoftwareTransformActive = false;
@@ -625,9 +631,13 @@ bool ProgramReadsRectangles(const GlContext& ctx) {
 
 }  // namespace
 
+// The software pipeline rasterises whatever it transforms, the primitive that the processor takes from the card
+// among them: while it transforms, its own fragment procedures follow the state, which the card's words alone would
+// leave as they were when it last rasterised.
 void G4ChooseRasterPath(GlContext& ctx) {
   bool fallback = ctx.rasterPathSettings->forceSoftware || ctx.feedback->RenderMode != GL_RENDER ||
-                  RasterFeaturesLeftToProcessor(ctx) || ProgramReadsRectangles(ctx);
+                  RasterFeaturesLeftToProcessor(ctx) || ProgramReadsRectangles(ctx) ||
+                  (ctx.path->SoftwareTransformActive && CardCannotTransform(ctx));
   const uint32_t stageSampled = StageSampledUnits(ctx);
   for (uint32_t unit = 0; unit < SampledUnits(ctx) && !fallback; ++unit) {
     const TextureObject* texture = ctx.unitTextures->unitTexture[unit];

@@ -24,6 +24,10 @@ bool G4CountsPixels(const GlContext& ctx);
 // Whether the processor draws a primitive of `mode` under the state, which changes it in a way that no register of
 // the card says; the card draws the other kinds.
 bool G4LeavesPrimitiveToProcessor(const GlContext& ctx, GLenum mode);
+// The card draws every edge of an unfilled polygon, as it is given no edge flags: an unfilled polygon whose flags may
+// be clear is the processor's. Between glBegin and glEnd a flag may change at any vertex, so there every unfilled
+// polygon is.
+bool G4HidesEdgesInside(const GlContext& ctx, GLenum mode);
 // For a state whose programs the card cannot be given: the processor draws it until the state changes.
 void G4LeaveStateToProcessor(GlContext& ctx);
 // The vertex of immediate mode, with the entries that write it.

@@ -221,7 +221,8 @@ TEST_F(Combiner, EachCombineFunctionIsOneStageOfItsSourcesAndOperands) {
   glTexEnvf(GL_TEXTURE_ENV, GL_ALPHA_SCALE, 2.0f);
   glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_DOT3_RGBA);
   Settle();
-  EXPECT_THAT(Block(0), ElementsAre(0x4066008A, 0x11000, 0, 0x111000)) << "the alpha takes the dot product";
+  EXPECT_THAT(Block(0), ElementsAre(0x4066008A, 0x11000, 0, 0x111100))
+      << "the alpha takes the dot product, under its own scale";
   glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_MODULATE);
   Settle();
   EXPECT_EQ(Block(0)[2], 10u | 4u << 5);

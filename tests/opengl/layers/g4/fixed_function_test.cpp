@@ -193,7 +193,6 @@ TEST_F(IlGenerator, TwoSidedLightsWithSphereMapAndFogFollowTheEquationsAndAreFou
     const float m = 2 * std::sqrt(r[0] * r[0] + r[1] * r[1] + (r[2] + 1) * (r[2] + 1));
     ExpectOutputs({{kPositionOut, Clip(Eye())},
                    {kPrimaryOut, Light(kFrontFace).primary},
-                   {kBackPrimaryOut, Light(kBackFace).primary},
                    // Lit, the factor travels as the alpha of the secondary colour, and in x of the fog output, where
                    // the library reads it.
                    {kSecondaryOut, {NAN, NAN, NAN, std::exp(0.2f * Eye()[kZ])}},
@@ -201,6 +200,9 @@ TEST_F(IlGenerator, TwoSidedLightsWithSphereMapAndFogFollowTheEquationsAndAreFou
                    {TexCoordOut(0), {r[0] / m + 0.5f, r[1] / m + 0.5f, kTexCoord[2], 1}}});
   }
   EXPECT_NE(Find(), nullptr);
+  // The card selects no colours by face: the faces that show their backs lit are the processor's.
+  const IlEvaluator::Result result = Run(*Find());
+  EXPECT_FALSE(result.outputs.contains(kBackPrimaryOut));
 }
 
 TEST_F(IlGenerator, UnlitColourSumAndFogFollowTheFogMode) {

@@ -7,10 +7,14 @@
 
 #include "opengl/context/context.h"
 #include "opengl/layers/g4/g4_context.h"
+#include "opengl/layers/g4/programs/fragment_stage.h"
 #include "opengl/layers/g4/state/state_words.h"
 #include "opengl/lwp/library/device.h"
 #include "opengl/lwp/library/program_table.h"
 #include "opengl/lwp/library/state_set.h"
+#include "opengl/shading/fragment/record.h"
+#include "opengl/state/program_state.h"
+#include "platform/machine/fault_injector.h"
 #include "tests/opengl/layers/g4_draw/g4_draw_fixture.h"
 
 namespace zrv::test {
@@ -66,6 +70,26 @@ TEST_F(G4FragmentStage, AFragmentProgramIsThePixelProgramWhileItIsEnabled) {
   glDisable(GL_FRAGMENT_PROGRAM_ARB);
   Validate();
   EXPECT_EQ(PixelProgram(), fixed);
+}
+
+// A stream that runs out of memory while it is built again is an error; the stream of the program as it was goes, and
+// the next draw builds the stream again.
+TEST_F(G4FragmentStage, AStreamThatCannotBeBuiltIsAnErrorAndIsBuiltAtTheNextDraw) {
+  glBindProgramARB(GL_FRAGMENT_PROGRAM_ARB, 1);
+  LoadProgram("MOV result.color, fragment.color;");
+  glEnable(GL_FRAGMENT_PROGRAM_ARB);
+  Validate();
+  const Words built = Registered(PixelProgram());
+  ASSERT_FALSE(built.empty());
+  machine().faults().Fail(sim::Service::kUserAllocation, 0, sim::FaultInjector::kForever);
+  gl::G4CompileFragmentProgram(ctx(), gl::ProgBoundFragmentProgram(ctx()), true);
+  EXPECT_NE(machine().faults().Heal(sim::Service::kUserAllocation), 0u);
+  EXPECT_EQ(TakeError(), GLenum{GL_OUT_OF_MEMORY});
+  const auto& compiled = gl::ProgBoundFragmentProgram(ctx()).compiled;
+  EXPECT_EQ(gl::CompiledFormIn<gl::G4CompiledFragmentProgram>(compiled, ctx().programs->contextSlot)->block, 0u);
+  Validate();
+  EXPECT_EQ(TakeError(), GLenum{GL_NO_ERROR});
+  EXPECT_EQ(Registered(PixelProgram()), built);
 }
 
 // The program's literals and parameters share the pixel bank with the texture environment's constants: they are

@@ -343,13 +343,14 @@ TEST_F(G4PixelPrograms, EveryCombineFunctionGivesGlsFunction) {
     if (IsDot3(c.rgb)) {
       float dot = 0;
       for (uint32_t k = 0; k < 3; ++k) dot += (a[0][k] - 0.5f) * (a[1][k] - 0.5f);
-      const float scale = c.rgb == GL_DOT3_RGB || c.rgb == GL_DOT3_RGBA ? c.rgbScale : 1;
-      expected = {4 * dot * scale, 4 * dot * scale, 4 * dot * scale, 0};
+      const bool scaled = c.rgb == GL_DOT3_RGB || c.rgb == GL_DOT3_RGBA;
+      const float scale = scaled ? c.rgbScale : 1;
+      expected = {4 * dot * scale, 4 * dot * scale, 4 * dot * scale, 4 * dot * (scaled ? c.alphaScale : 1)};
     } else {
       for (uint32_t k = 0; k < 3; ++k) expected[k] = Combine(c.rgb, a[0][k], a[1][k], a[2][k]) * c.rgbScale;
     }
     const bool alphaFromDot = c.rgb == GL_DOT3_RGBA || c.rgb == GL_DOT3_RGBA_EXT;
-    expected[3] = alphaFromDot ? expected[0] : Combine(c.alpha, alphas[0], alphas[1], alphas[2]) * c.alphaScale;
+    if (!alphaFromDot) expected[3] = Combine(c.alpha, alphas[0], alphas[1], alphas[2]) * c.alphaScale;
     EXPECT_THAT(Evaluate(Program(), {{0, GL_RGBA}}).color, Near(Clamped(expected)));
   }
 }
@@ -392,8 +393,10 @@ TEST_F(G4PixelPrograms, TheNextStageReadsADotProductClamped) {
     const bool scaled = c.function == GL_DOT3_RGB || c.function == GL_DOT3_RGBA;
     const float clamped = std::clamp(4 * dot * (scaled ? c.scale : 1), 0.0f, 1.0f);
     ASSERT_TRUE(clamped == 0 || clamped == 1) << "the case must reach past the range";
+    // The alpha's own scale, 1, takes the dot product there.
+    const float alpha = std::clamp(4 * dot, 0.0f, 1.0f);
     const bool alphaFromDot = c.function != GL_DOT3_RGB;
-    const Vector stage{clamped, clamped, clamped, alphaFromDot ? clamped : t0[3]};
+    const Vector stage{clamped, clamped, clamped, alphaFromDot ? alpha : t0[3]};
     Vector expected;
     for (uint32_t i = 0; i < 4; ++i) {
       const bool adds = c.nextMode == GL_ADD && i < 3;  // GL_ADD multiplies alpha
