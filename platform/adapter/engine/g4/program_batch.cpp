@@ -232,6 +232,30 @@ bool RunsInLockstep(const ProgramCode& code) {
   return true;
 }
 
+bool ReadsOnlyItsFetches(const ProgramCode& code) {
+  if (!RunsInLockstep(code)) return false;
+  constexpr uint32_t kIndex = 0;
+  const auto readsIndex = [](const AluSource& source) {
+    return source.from == AluSource::From::kTemporary && source.index == kIndex;
+  };
+  for (const uint32_t n : code.straight->slots) {
+    const Slot& slot = code.slots[n];
+    if (slot.kind == Slot::Kind::kFetch) {
+      const FetchSlot& fetch = slot.fetch;
+      if (fetch.kind != FetchSlot::Kind::kVertex || fetch.source != kIndex || fetch.dest == kIndex) return false;
+      continue;
+    }
+    const AluSlot& alu = slot.alu;
+    const bool vector = alu.vectorMask != 0, scalar = alu.scalarMask != 0;
+    if (!alu.exported && ((vector && alu.vectorDest == kIndex) || (scalar && alu.scalarDest == kIndex))) return false;
+    for (uint32_t k = 0; k < 3; ++k) {
+      const bool read = (vector && (alu.vectorReads >> k & 1) != 0) || (scalar && k == 2);
+      if (read && readsIndex(alu.sources[k])) return false;
+    }
+  }
+  return true;
+}
+
 void RunAlu(const AluSlot& alu, const ProgramBank& bank, ProgramBatch& batch) {
   const auto target = [&](uint32_t number) -> Rows& {
     if (!alu.exported) return batch.registers[number].component;

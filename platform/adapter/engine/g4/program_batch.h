@@ -92,6 +92,12 @@ inline void LoadLanes(BatchVector& dest, const std::array<const Vector*, kBatchL
 // Whether the program's lanes can run in lockstep, as the header says.
 bool RunsInLockstep(const ProgramCode& code);
 
+// Whether a vertex program that runs in lockstep reads its vertex's index only as the place of its fetches: each of
+// its fetches is a vertex fetch that takes its index from register 0, which no slot writes and no ALU slot reads.
+// What such a program exports then follows from the words that its fetches read, so that two vertices whose fetches
+// read the same words export the same.
+bool ReadsOnlyItsFetches(const ProgramCode& code);
+
 // Sets to 0 the temporaries that the code reads, on every lane.
 inline void ClearRead(const ProgramCode& code, ProgramBatch& batch) {
   for (uint64_t bits = code.readRegisters; bits != 0; bits &= bits - 1) batch.registers[std::countr_zero(bits)] = {};

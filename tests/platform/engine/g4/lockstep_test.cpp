@@ -373,5 +373,37 @@ TEST(Lockstep, AProgramWhoseLanesCouldPartWaysRunsOneLaneAtATime) {
   EXPECT_FALSE(RunsInLockstep(DecodeProgram(looped)));
 }
 
+// A vertex program's exports follow from what its fetches read only where register 0, the vertex's index, is read by
+// nothing but the fetches' places and written by nothing.
+TEST(Lockstep, AVertexProgramReadsOnlyItsFetchesWhereNothingElseReachesItsIndex) {
+  const Slot fetch = VertexFetch(1, 36, 1, 0, false, false);
+  Slot fromR1 = fetch;
+  fromR1[0] |= 1u << 5;  // The index from r1.
+  const Slot copy = Alu(2, 0, {Source{1}, Source{1}, Source{3}});
+  Slot intoR0 = copy;
+  intoR0[0] &= ~(1u << 15);  // Into the temporaries: r0, and r1 by the scalar half.
+  Slot vectorOnly = Alu(0, 0, {Source{1}, Source{1}, Source{0}});
+  vectorOnly[0] &= ~(0xFu << 20);  // Without its scalar half, an add reads no third source.
+  struct Case {
+    const char* what;
+    std::vector<std::byte> image;
+    bool fetchesOnly;
+  };
+  for (const Case& c : {
+           Case{"a fetch and a copy of what it read", Program({fetch, copy}, 0b01), true},
+           Case{"a third source that no half reads", Program({fetch, vectorOnly}, 0b01), true},
+           Case{"the index read by the vector half",
+                Program({fetch, Alu(2, 0, {Source{0}, Source{0}, Source{3}})}, 0b01), false},
+           Case{"the index read by the scalar half",
+                Program({fetch, Alu(2, 0, {Source{1}, Source{1}, Source{0}})}, 0b01), false},
+           Case{"the index written over", Program({intoR0, fetch, copy}, 0b010), false},
+           Case{"a fetch placed by another register", Program({fromR1, copy}, 0b01), false},
+       }) {
+    const ProgramCode code = DecodeProgram(c.image);
+    ASSERT_TRUE(RunsInLockstep(code)) << c.what;
+    EXPECT_EQ(ReadsOnlyItsFetches(code), c.fetchesOnly) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace sim::g4
