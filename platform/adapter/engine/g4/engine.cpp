@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <numeric>
 #include <span>
 #include <string>
@@ -101,12 +102,19 @@ UnknownField Engine::Rasterise(const Draw& draw) {
   for (uint32_t v = 0; v < kPixelBankVectors; ++v) constants[v] = state_.Vector(kPixelBank + v);
   // A texture fetch names its fetch constant, whose texture is read once for the whole draw.
   TextureFetches textures(chip_, state_);
-  const PixelShader shader{
-      .code = program.code,
-      .fetchPlaces = program.fetchPlaces ? &*program.fetchPlaces : nullptr,
-      .bank = {.constants = constants, .literals = literals, .loopConstants = state_.LoopConstants(1)},
-      .textures = textures,
-      .lockstep = program.lockstep};
+  ProgramBank bank{.constants = constants, .literals = literals, .loopConstants = state_.LoopConstants(1)};
+  // A program that runs in lockstep reads its constants spread across the lanes, once for the draw.
+  std::unique_ptr<SpreadBank> spread;
+  if (program.lockstep) {
+    spread = std::make_unique<SpreadBank>();
+    Spread(bank, *spread);
+    bank.spread = spread.get();
+  }
+  const PixelShader shader{.code = program.code,
+                           .fetchPlaces = program.fetchPlaces ? &*program.fetchPlaces : nullptr,
+                           .bank = bank,
+                           .textures = textures,
+                           .lockstep = program.lockstep};
   UnknownField drawn = renderer_.Render(draw.primitive, draw.exported, shader, LevelsMatter());
   drawn.Note(textures.Unknown());
   return drawn;
@@ -348,7 +356,13 @@ bool Engine::ShadeVertices(Draw& draw, const std::vector<uint32_t>& order) {
   std::array<Vector, 256> constants;
   for (uint32_t v = 0; v < kLiterals; ++v) literals[v] = state_.Vector(v);
   for (uint32_t v = 0; v < constants.size(); ++v) constants[v] = state_.Vector(kVertexBank + v);
-  const ProgramBank bank{.constants = constants, .literals = literals, .loopConstants = state_.LoopConstants(0)};
+  ProgramBank bank{.constants = constants, .literals = literals, .loopConstants = state_.LoopConstants(0)};
+  std::unique_ptr<SpreadBank> spread;
+  if (program.lockstep) {
+    spread = std::make_unique<SpreadBank>();
+    Spread(bank, *spread);
+    bank.spread = spread.get();
+  }
   StreamReads reads(chip_, state_);
 
   // A program that reads no result carried from the vertex before gives each index the same exports each time it

@@ -64,6 +64,13 @@ struct ProgramBatch {
   }
 };
 
+// A bank's constants and literals with each component spread across the lanes, made once for a draw's batches.
+struct SpreadBank {
+  std::array<BatchVector, 256> constants;
+  std::array<BatchVector, 32> literals;
+};
+void Spread(const ProgramBank& bank, SpreadBank& spread);
+
 // The lanes of `a` and `b` (numbered on from `a`'s) in the order given.
 template <int A, int B, int C, int D>
 inline LaneRow PickLanes(LaneRow a, LaneRow b) {
@@ -106,6 +113,35 @@ inline void ClearRead(const ProgramCode& code, ProgramBatch& batch) {
 // Runs one ALU slot on every lane.
 void RunAlu(const AluSlot& alu, const ProgramBank& bank, ProgramBatch& batch);
 
+// A vertex fetch whose element is one to four floats, which it reads as they lie.
+inline bool IsFloatElement(const FetchSlot& fetch) { return fetch.format >= 36 && fetch.format <= 38; }
+
+// Such a fetch on every lane: each lane's floats go straight into the rows of the register, and the components that
+// the element lacks are 0 but for w, 1.
+template <typename Environment>
+bool RunFloatFetch(const FetchSlot& fetch, ProgramBatch& batch, Environment& environment) {
+  const BatchVector& source = batch.registers[fetch.source];
+  std::array<LaneRow, 4> rows;
+  for (uint32_t lane = 0; lane < kBatchLanes; ++lane) {
+    const std::optional<uint32_t> at = VertexElementAt(fetch, source.component[fetch.indexComponent][lane]);
+    std::array<uint32_t, 4> raw{};
+    if (!at || !ReadElement(environment, fetch, *at, std::span(raw).first(fetch.dwords))) {
+      return batch.fault = "a fetch past the end of its stream", false;
+    }
+    for (uint32_t k = 0; k < fetch.dwords; ++k) rows[k][lane] = std::bit_cast<float>(raw[k]);
+  }
+  BatchVector& dest = batch.registers[fetch.dest];
+  for (uint32_t i = 0; i < 4; ++i) {
+    const uint32_t select = fetch.select[i];
+    if (select < fetch.dwords) {
+      dest.component[i] = rows[select];
+    } else if (select < 6) {
+      dest.component[i] = LaneRow{} + (select == 3 || select == 5 ? 1.0f : 0.0f);
+    }
+  }
+  return true;
+}
+
 // A fetch on every lane; false, with the batch's fault, where the machine refuses it or some lane reads outside its
 // stream.
 template <typename Environment>
@@ -121,6 +157,7 @@ bool RunFetch(const FetchSlot& fetch, const ProgramCode& code, ProgramBatch& bat
   switch (fetch.kind) {
     case FetchSlot::Kind::kVertex: {
       if (!environment.HasStreams()) return batch.fault = code.Fault(fetch.noStreamFault), false;
+      if (IsFloatElement(fetch)) return RunFloatFetch(fetch, batch, environment);
       // Each lane's element, then all of them turned into the rows of the register at once.
       std::array<Vector, kBatchLanes> fetched;
       std::array<const Vector*, kBatchLanes> lanes;

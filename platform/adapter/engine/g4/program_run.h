@@ -34,11 +34,16 @@ struct FetchGradient {
   std::array<float, 3> perY{};
 };
 
+struct SpreadBank;
+
 // The constants that every lane of a draw reads.
 struct ProgramBank {
   const std::array<Vector, 256>& constants;
   const std::array<Vector, 32>& literals;
   const std::array<uint32_t, 32>& loopConstants;
+  // The same constants and literals spread across the lanes of a batch, where the caller made them once for its
+  // batches (program_batch.h).
+  const SpreadBank* spread = nullptr;
 };
 
 // The export registers that a run wrote; an unwritten one reads as absent, a written one starts at 0.

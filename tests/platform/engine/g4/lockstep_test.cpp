@@ -125,6 +125,10 @@ void ExpectSameOnEveryLane(const std::vector<std::byte>& image, Stream& stream, 
   std::array<Vector, 32> literals{};
   std::array<uint32_t, 32> loops{};
   const ProgramBank bank{constants, literals, loops};
+  // The same bank with its constants spread across the lanes once, as a draw's batches read them.
+  SpreadBank spread;
+  Spread(bank, spread);
+  const ProgramBank spreadBank{constants, literals, loops, &spread};
   const std::vector<std::array<float, 16>> values = LaneValues(finite);
   for (size_t first = 0; first < values.size(); first += kBatchLanes) {
     ProgramBatch batch;
@@ -137,19 +141,24 @@ void ExpectSameOnEveryLane(const std::vector<std::byte>& image, Stream& stream, 
         for (uint32_t i = 0; i < 4; ++i) batch.registers[r].component[i][lane] = lanes[lane].registers[r][i];
       }
     }
+    ProgramBatch spreadBatch = batch;
     ASSERT_TRUE(RunProgram(code, bank, batch, stream)) << batch.fault;
+    ASSERT_TRUE(RunProgram(code, spreadBank, spreadBatch, stream)) << spreadBatch.fault;
     for (uint32_t lane = 0; lane < kBatchLanes; ++lane) {
       ASSERT_TRUE(RunProgram(code, bank, lanes[lane], stream)) << lanes[lane].fault;
-      uint64_t written = 0;
-      lanes[lane].exports.ForEach([&](uint32_t number, const Vector& alone) {
-        written |= uint64_t{1} << number;
-        const Vector together = ProgramBatch::Lane(batch.exports[number], lane);
-        for (uint32_t i = 0; i < 4; ++i) {
-          EXPECT_PRED2(Same, together[i], alone[i]) << "export " << number << " component " << i << " lane " << lane
-                                                    << ": " << together[i] << " against " << alone[i];
-        }
-      });
-      EXPECT_EQ(batch.exported, written);
+      for (const ProgramBatch* ran : {&batch, &spreadBatch}) {
+        const char* how = ran == &batch ? "" : ", spread constants";
+        uint64_t written = 0;
+        lanes[lane].exports.ForEach([&](uint32_t number, const Vector& alone) {
+          written |= uint64_t{1} << number;
+          const Vector together = ProgramBatch::Lane(ran->exports[number], lane);
+          for (uint32_t i = 0; i < 4; ++i) {
+            EXPECT_PRED2(Same, together[i], alone[i]) << "export " << number << " component " << i << " lane " << lane
+                                                      << how << ": " << together[i] << " against " << alone[i];
+          }
+        });
+        EXPECT_EQ(ran->exported, written) << how;
+      }
     }
   }
 }
