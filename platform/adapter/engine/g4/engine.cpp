@@ -286,7 +286,7 @@ bool DropAlikeRuns(const ProgramCode& code, StreamReads& reads, std::vector<uint
   for (size_t r = 0; r < runs.size(); ++r) {
     uint32_t* key = keys.data() + r * keyWords;
     for (const FetchSlot* fetch : fetches) {
-      const std::optional<uint32_t> at = VertexElementAt(*fetch, static_cast<float>(runs[r]));
+      const std::optional<uint32_t> at = VertexElementAtWhole(*fetch, runs[r]);
       const std::span<const uint8_t> stream = reads.Leading(fetch->constant);
       if (!at || (uint64_t{*at} + fetch->dwords) * 4 > stream.size()) return false;
       std::memcpy(key, stream.data() + 4 * uint64_t{*at}, 4 * fetch->dwords);

@@ -153,6 +153,15 @@ inline std::optional<uint32_t> VertexElementAt(const FetchSlot& fetch, float ind
   return static_cast<uint32_t>(at);
 }
 
+// The same for a whole index that a float holds exactly, as every vertex's own index up to 2^24 is.
+inline std::optional<uint32_t> VertexElementAtWhole(const FetchSlot& fetch, uint32_t index) {
+  constexpr uint32_t kExact = 1u << 24;
+  if (index > kExact) return VertexElementAt(fetch, static_cast<float>(index));
+  const uint64_t at = uint64_t{index} * fetch.stride + fetch.offset;
+  if (at > std::numeric_limits<uint32_t>::max()) return std::nullopt;
+  return static_cast<uint32_t>(at);
+}
+
 // A vertex fetch's element of `format` from its raw dwords.
 Vector VertexElement(const FetchSlot& fetch, const std::array<uint32_t, 4>& raw);
 

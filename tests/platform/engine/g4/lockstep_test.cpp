@@ -259,6 +259,19 @@ TEST(Lockstep, EachLaneTakesAnyFloatAsItsFetchIndex) {
   }
 }
 
+// A vertex's own index, a whole number, places its fetches where the same index as a float does, up to the dword
+// addresses' end.
+TEST(Lockstep, AWholeIndexPlacesAFetchAsItsFloatDoes) {
+  for (const uint32_t stride : {1u, 3u, 255u}) {
+    FetchSlot fetch{.stride = static_cast<uint8_t>(stride), .offset = 7};
+    for (const uint32_t index :
+         {0u, 1u, 2u, 65535u, 1u << 24, (1u << 24) + 1, (1u << 24) + 3, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
+      EXPECT_EQ(VertexElementAtWhole(fetch, index), VertexElementAt(fetch, static_cast<float>(index)))
+          << index << " by " << stride;
+    }
+  }
+}
+
 // A texture fetch of constant `constant` at r`from` (its y, z and x) into r`dest`, at the computed level of detail or
 // at the one that SetTexLOD gave.
 Slot TextureFetch(uint32_t from, uint32_t dest, uint32_t constant, bool registerLod) {
