@@ -274,23 +274,36 @@ class StreamReads {
 // read.
 bool DropAlikeRuns(const ProgramCode& code, StreamReads& reads, std::vector<uint32_t>& runs,
                    std::vector<uint32_t>& distinctOf) {
-  std::vector<const FetchSlot*> fetches;
+  // Each fetch's stream, where it lies together on the host, with its place and size.
+  struct Fetch {
+    const uint8_t* stream;
+    uint64_t streamDwords;
+    const FetchSlot* slot;
+  };
+  std::vector<Fetch> fetches;
   size_t keyWords = 0;
   for (const uint32_t n : code.straight->slots) {
     if (code.slots[n].kind != Slot::Kind::kFetch) continue;
-    fetches.push_back(&code.slots[n].fetch);
-    keyWords += code.slots[n].fetch.dwords;
+    const FetchSlot& fetch = code.slots[n].fetch;
+    const std::span<const uint8_t> stream = reads.Leading(fetch.constant);
+    fetches.push_back({stream.data(), stream.size() / 4, &fetch});
+    keyWords += fetch.dwords;
   }
   // The words that each run's fetches read, one after the other.
   std::vector<uint32_t> keys(runs.size() * keyWords);
   for (size_t r = 0; r < runs.size(); ++r) {
     uint32_t* key = keys.data() + r * keyWords;
-    for (const FetchSlot* fetch : fetches) {
-      const std::optional<uint32_t> at = VertexElementAtWhole(*fetch, runs[r]);
-      const std::span<const uint8_t> stream = reads.Leading(fetch->constant);
-      if (!at || (uint64_t{*at} + fetch->dwords) * 4 > stream.size()) return false;
-      std::memcpy(key, stream.data() + 4 * uint64_t{*at}, 4 * fetch->dwords);
-      key += fetch->dwords;
+    for (const Fetch& fetch : fetches) {
+      const uint32_t dwords = fetch.slot->dwords;
+      const std::optional<uint32_t> at = VertexElementAtWhole(*fetch.slot, runs[r]);
+      if (!at || uint64_t{*at} + dwords > fetch.streamDwords) return false;
+      const uint8_t* from = fetch.stream + 4 * uint64_t{*at};
+      if (dwords == 1) {
+        std::memcpy(key, from, 4);
+      } else {
+        std::memcpy(key, from, 4 * dwords);
+      }
+      key += dwords;
     }
   }
   const auto keyOf = [&](size_t r) { return std::span<const uint32_t>(keys.data() + r * keyWords, keyWords); };
