@@ -142,45 +142,43 @@ bool RunFloatFetch(const FetchSlot& fetch, ProgramBatch& batch, Environment& env
   return true;
 }
 
+// Writes the components that a fetch selects on every lane, each a fetched one, 0 or 1: each lane's fetched values,
+// all of them turned into the rows of the register at once.
+inline void WriteFetchedLanes(const FetchSlot& fetch, const std::array<Vector, kBatchLanes>& fetched,
+                              BatchVector& dest) {
+  std::array<const Vector*, kBatchLanes> lanes;
+  for (uint32_t lane = 0; lane < kBatchLanes; ++lane) lanes[lane] = &fetched[lane];
+  BatchVector rows;
+  LoadLanes(rows, lanes);
+  for (uint32_t i = 0; i < 4; ++i) {
+    const uint32_t select = fetch.select[i];
+    if (select < 4) {
+      dest.component[i] = rows.component[select];
+    } else if (select < 6) {
+      dest.component[i] = LaneRow{} + (select == 4 ? 0.0f : 1.0f);
+    }
+  }
+}
+
 // A fetch on every lane; false, with the batch's fault, where the machine refuses it or some lane reads outside its
-// stream.
+// stream. A lane reads only its own part of the source, so each lane's value is written once all have fetched.
 template <typename Environment>
 bool RunFetch(const FetchSlot& fetch, const ProgramCode& code, ProgramBatch& batch, Environment& environment) {
   const BatchVector& source = batch.registers[fetch.source];
-  const auto write = [&](const Vector& fetched, uint32_t lane) {
-    BatchVector& dest = batch.registers[fetch.dest];
-    for (uint32_t i = 0; i < 4; ++i) {
-      const uint32_t select = fetch.select[i];
-      if (select < 6) dest.component[i][lane] = select < 4 ? fetched[select] : select == 4 ? 0.0f : 1.0f;
-    }
-  };
+  std::array<Vector, kBatchLanes> values;  // What each lane fetched.
   switch (fetch.kind) {
     case FetchSlot::Kind::kVertex: {
       if (!environment.HasStreams()) return batch.fault = code.Fault(fetch.noStreamFault), false;
       if (IsFloatElement(fetch)) return RunFloatFetch(fetch, batch, environment);
-      // Each lane's element, then all of them turned into the rows of the register at once.
-      std::array<Vector, kBatchLanes> fetched;
-      std::array<const Vector*, kBatchLanes> lanes;
       for (uint32_t lane = 0; lane < kBatchLanes; ++lane) {
         const std::optional<uint32_t> at = VertexElementAt(fetch, source.component[fetch.indexComponent][lane]);
         std::array<uint32_t, 4> raw{};
         if (!at || !ReadElement(environment, fetch, *at, std::span(raw).first(fetch.dwords))) {
           return batch.fault = "a fetch past the end of its stream", false;
         }
-        fetched[lane] = VertexElement(fetch, raw);
-        lanes[lane] = &fetched[lane];
+        values[lane] = VertexElement(fetch, raw);
       }
-      BatchVector rows;
-      LoadLanes(rows, lanes);
-      BatchVector& dest = batch.registers[fetch.dest];
-      for (uint32_t i = 0; i < 4; ++i) {
-        const uint32_t select = fetch.select[i];
-        if (select < 4) {
-          dest.component[i] = rows.component[select];
-        } else if (select < 6) {
-          dest.component[i] = LaneRow{} + (select == 4 ? 0.0f : 1.0f);
-        }
-      }
+      WriteFetchedLanes(fetch, values, batch.registers[fetch.dest]);
       return true;
     }
     case FetchSlot::Kind::kSetLod: batch.textureLod = source.component[fetch.lodComponent]; return true;
@@ -204,8 +202,9 @@ bool RunFetch(const FetchSlot& fetch, const ProgramCode& code, ProgramBatch& bat
         }
         const std::optional<float> lod =
             fetch.registerLod ? std::optional<float>(float{batch.textureLod[lane]}) : std::nullopt;
-        write(environment.Sample(fetch.kind, fetch.constant, at, change, lod), lane);
+        values[lane] = environment.Sample(fetch.kind, fetch.constant, at, change, lod);
       }
+      WriteFetchedLanes(fetch, values, batch.registers[fetch.dest]);
       return true;
     }
     case FetchSlot::Kind::kRefused: break;
