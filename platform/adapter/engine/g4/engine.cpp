@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <numeric>
 #include <span>
 #include <string>
@@ -101,12 +102,19 @@ UnknownField Engine::Rasterise(const Draw& draw) {
   for (uint32_t v = 0; v < kPixelBankVectors; ++v) constants[v] = state_.Vector(kPixelBank + v);
   // A texture fetch names its fetch constant, whose texture is read once for the whole draw.
   TextureFetches textures(chip_, state_);
-  const PixelShader shader{
-      .code = program.code,
-      .fetchPlaces = program.fetchPlaces ? &*program.fetchPlaces : nullptr,
-      .bank = {.constants = constants, .literals = literals, .loopConstants = state_.LoopConstants(1)},
-      .textures = textures,
-      .lockstep = program.lockstep};
+  ProgramBank bank{.constants = constants, .literals = literals, .loopConstants = state_.LoopConstants(1)};
+  // A program that runs in lockstep reads its constants spread across the lanes, once for the draw.
+  std::unique_ptr<SpreadBank> spread;
+  if (program.lockstep) {
+    spread = std::make_unique<SpreadBank>();
+    Spread(bank, *spread);
+    bank.spread = spread.get();
+  }
+  const PixelShader shader{.code = program.code,
+                           .fetchPlaces = program.fetchPlaces ? &*program.fetchPlaces : nullptr,
+                           .bank = bank,
+                           .textures = textures,
+                           .lockstep = program.lockstep};
   UnknownField drawn = renderer_.Render(draw.primitive, draw.exported, shader, LevelsMatter());
   drawn.Note(textures.Unknown());
   return drawn;
@@ -121,6 +129,7 @@ const Engine::DecodedProgram& Engine::Decoded(uint32_t unit, const std::vector<u
   if (unit == 1) decoded.fetchPlaces = FetchPlaces(decoded.code);
   // A pixel program's neighbours run its fetches' part in lockstep too.
   decoded.lockstep = RunsInLockstep(decoded.code) && (!decoded.fetchPlaces || RunsInLockstep(*decoded.fetchPlaces));
+  decoded.fetchesOnly = unit == 0 && ReadsOnlyItsFetches(decoded.code);
   if (kept.size() < kKeptPrograms) return kept.emplace_back(std::move(decoded));
   DecodedProgram& replaced = kept[nextReplaced_[unit]];
   nextReplaced_[unit] = (nextReplaced_[unit] + 1) % kKeptPrograms;
@@ -167,9 +176,15 @@ class StreamReads {
     if (uint64_t{dword} * 4 + 4 > size) return std::nullopt;
     return ReadWord(pages_[constant], address + 4 * dword);
   }
-  // The same for the dwords from `dword` on: at once where all lie in the stream and in one mapped page.
+  // The same for the dwords from `dword` on: at once where all lie in the stream and together on the host, or in
+  // one mapped page.
   bool FetchWords(uint32_t constant, uint32_t dword, std::span<uint32_t> words) {
     if (constant < kStreams && streams_[constant] && dword <= UINT32_MAX - words.size()) {
+      const std::span<const uint8_t> leading = Leading(constant);
+      if ((uint64_t{dword} + words.size()) * 4 <= leading.size()) {
+        CopyWords(words, leading.data() + 4 * uint64_t{dword});
+        return true;
+      }
       const uint32_t address = (*streams_[constant])[0] & kStreamAddressBits;
       const uint32_t size = (*streams_[constant])[1] & kStreamSizeBits;
       const uint32_t first = address + 4 * dword;
@@ -193,6 +208,20 @@ class StreamReads {
     return {};
   }
   const FetchCoordinates* Neighbour(uint32_t, size_t) const { return nullptr; }
+
+  // The leading part of a stream that lies together on the host, as much of it as the stream holds; empty for a
+  // fetch constant without a stream. Found at its first read.
+  std::span<const uint8_t> Leading(uint32_t constant) {
+    if (constant >= kStreams || !streams_[constant]) return {};
+    if (!leadingFound_[constant]) {
+      leadingFound_[constant] = true;
+      const uint32_t address = (*streams_[constant])[0] & kStreamAddressBits;
+      const uint32_t size = (*streams_[constant])[1] & kStreamSizeBits;
+      const std::span<const uint8_t> reached = chip_.Reach(address, size);
+      leading_[constant] = reached.first(std::min<size_t>(reached.size(), size));
+    }
+    return leading_[constant];
+  }
 
  private:
   static constexpr uint32_t kPageBytes = 4096;
@@ -235,7 +264,73 @@ class StreamReads {
   const Chip& chip_;
   std::array<std::optional<std::array<uint32_t, ShaderState::kFetchDwords>>, kStreams> streams_;
   std::array<Page, kStreams> pages_{};
+  std::array<std::span<const uint8_t>, kStreams> leading_{};
+  std::array<bool, kStreams> leadingFound_{};
 };
+
+// Of a program that reads only its fetches (ReadsOnlyItsFetches), drops the runs of `runs` whose fetches read the
+// same words as an earlier run's, giving each run its place among the distinct ones, which are left in `runs`. False,
+// with `runs` as they were, where some fetch reads past what lies together on the host, which the runs themselves then
+// read.
+bool DropAlikeRuns(const ProgramCode& code, StreamReads& reads, std::vector<uint32_t>& runs,
+                   std::vector<uint32_t>& distinctOf) {
+  // Each fetch's stream, where it lies together on the host, with its place and size.
+  struct Fetch {
+    const uint8_t* stream;
+    uint64_t streamDwords;
+    const FetchSlot* slot;
+  };
+  std::vector<Fetch> fetches;
+  size_t keyWords = 0;
+  for (const uint32_t n : code.straight->slots) {
+    if (code.slots[n].kind != Slot::Kind::kFetch) continue;
+    const FetchSlot& fetch = code.slots[n].fetch;
+    const std::span<const uint8_t> stream = reads.Leading(fetch.constant);
+    fetches.push_back({stream.data(), stream.size() / 4, &fetch});
+    keyWords += fetch.dwords;
+  }
+  // The words that each run's fetches read, one after the other.
+  std::vector<uint32_t> keys(runs.size() * keyWords);
+  for (size_t r = 0; r < runs.size(); ++r) {
+    uint32_t* key = keys.data() + r * keyWords;
+    for (const Fetch& fetch : fetches) {
+      const uint32_t dwords = fetch.slot->dwords;
+      const std::optional<uint32_t> at = VertexElementAtWhole(*fetch.slot, runs[r]);
+      if (!at || uint64_t{*at} + dwords > fetch.streamDwords) return false;
+      const uint8_t* from = fetch.stream + 4 * uint64_t{*at};
+      if (dwords == 1) {
+        std::memcpy(key, from, 4);
+      } else {
+        std::memcpy(key, from, 4 * dwords);
+      }
+      key += dwords;
+    }
+  }
+  const auto keyOf = [&](size_t r) { return std::span<const uint32_t>(keys.data() + r * keyWords, keyWords); };
+  const auto hash = [](std::span<const uint32_t> key) {
+    uint64_t h = 0x9E3779B97F4A7C15u;
+    for (const uint32_t word : key) h = (h ^ word) * 0xFF51AFD7ED558CCDu;
+    return h ^ h >> 29;
+  };
+  // Open addressing over the distinct runs' places, at most half full.
+  const size_t slots = std::bit_ceil(2 * runs.size() + 1);
+  std::vector<uint32_t> table(slots, UINT32_MAX);
+  std::vector<uint32_t> distinct;
+  distinctOf.resize(runs.size());
+  for (size_t r = 0; r < runs.size(); ++r) {
+    const std::span<const uint32_t> key = keyOf(r);
+    size_t at = hash(key) & (slots - 1);
+    while (table[at] != UINT32_MAX && !std::ranges::equal(keyOf(distinct[table[at]]), key)) at = (at + 1) & (slots - 1);
+    if (table[at] == UINT32_MAX) {
+      table[at] = static_cast<uint32_t>(distinct.size());
+      distinct.push_back(static_cast<uint32_t>(r));
+    }
+    distinctOf[r] = table[at];
+  }
+  for (uint32_t& run : distinct) run = runs[run];
+  runs = std::move(distinct);
+  return true;
+}
 
 // The exports of each vertex that `runs` names, a batch of them at a time, into `exported` in that order; false, with
 // nothing kept, where some run cannot.
@@ -274,7 +369,13 @@ bool Engine::ShadeVertices(Draw& draw, const std::vector<uint32_t>& order) {
   std::array<Vector, 256> constants;
   for (uint32_t v = 0; v < kLiterals; ++v) literals[v] = state_.Vector(v);
   for (uint32_t v = 0; v < constants.size(); ++v) constants[v] = state_.Vector(kVertexBank + v);
-  const ProgramBank bank{.constants = constants, .literals = literals, .loopConstants = state_.LoopConstants(0)};
+  ProgramBank bank{.constants = constants, .literals = literals, .loopConstants = state_.LoopConstants(0)};
+  std::unique_ptr<SpreadBank> spread;
+  if (program.lockstep) {
+    spread = std::make_unique<SpreadBank>();
+    Spread(bank, *spread);
+    bank.spread = spread.get();
+  }
   StreamReads reads(chip_, state_);
 
   // A program that reads no result carried from the vertex before gives each index the same exports each time it
@@ -299,6 +400,11 @@ bool Engine::ShadeVertices(Draw& draw, const std::vector<uint32_t>& order) {
       if (!firstOf.empty()) firstOf[index] = static_cast<int32_t>(runs.size());
       runOf[i] = static_cast<uint32_t>(runs.size());
       runs.push_back(index);
+    }
+    // Vertices whose fetches read the same words as one before them take its exports too.
+    std::vector<uint32_t> distinctOf;
+    if (program.fetchesOnly && DropAlikeRuns(code, reads, runs, distinctOf)) {
+      for (uint32_t& run : runOf) run = distinctOf[run];
     }
     std::vector<Exports> ran;
     ran.reserve(runs.size());

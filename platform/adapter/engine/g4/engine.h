@@ -43,6 +43,7 @@ class Engine {
     ProgramCode code;
     std::optional<ProgramCode> fetchPlaces;  // A pixel program's, where it has them.
     bool lockstep = false;                   // Its lanes run in lockstep (program_batch.h).
+    bool fetchesOnly = false;                // A vertex program's exports follow from what it fetches.
   };
   // The decoded form of a unit's code, decoding it where no earlier draw ran the same words.
   const DecodedProgram& Decoded(uint32_t unit, const std::vector<uint32_t>& words);

@@ -134,16 +134,22 @@ void PixelProgram::RunSpan(std::span<const raster::TexturedFragment> fragments,
 
 namespace {
 
-// Loads every lane's interpolated values into the first temporaries, after the caller has cleared those that the
-// code reads: each lane's from what `of(lane)` gives, a fragment or a neighbour.
+// Loads every lane's interpolated values into the first temporaries that the code reads, after the caller has cleared
+// those: each lane's from what `of(lane)` gives, a fragment or a neighbour. What no slot reads never matters.
 template <typename Values>
-void LoadLanes(ProgramBatch& batch, Values of) {
+void LoadLanes(const ProgramCode& code, ProgramBatch& batch, Values of) {
+  const auto reads = [&](uint32_t r) { return (code.readRegisters >> r & 1) != 0; };
   std::array<const Vector*, kBatchLanes> lanes;
-  for (uint32_t lane = 0; lane < kBatchLanes; ++lane) lanes[lane] = &of(lane).primary;
-  LoadLanes(batch.registers[0], lanes);
-  for (uint32_t lane = 0; lane < kBatchLanes; ++lane) lanes[lane] = &of(lane).secondary;
-  LoadLanes(batch.registers[1], lanes);
+  if (reads(0)) {
+    for (uint32_t lane = 0; lane < kBatchLanes; ++lane) lanes[lane] = &of(lane).primary;
+    LoadLanes(batch.registers[0], lanes);
+  }
+  if (reads(1)) {
+    for (uint32_t lane = 0; lane < kBatchLanes; ++lane) lanes[lane] = &of(lane).secondary;
+    LoadLanes(batch.registers[1], lanes);
+  }
   for (uint32_t unit = 0; unit < kCoordinateSets; ++unit) {
+    if (!reads(2 + unit)) continue;
     for (uint32_t lane = 0; lane < kBatchLanes; ++lane) lanes[lane] = &StrqOf(of(lane), unit);
     LoadLanes(batch.registers[2 + unit], lanes);
   }
@@ -171,7 +177,7 @@ void PixelProgram::RunBatch(std::span<const raster::TexturedFragment> fragments,
     const uint32_t filler = static_cast<uint32_t>(std::countr_zero(besideLanes));
     for (uint32_t axis = 0; axis < 2; ++axis) {
       ClearRead(code, batch_);
-      LoadLanes(batch_, [&](uint32_t lane) -> const raster::Neighbour& {
+      LoadLanes(code, batch_, [&](uint32_t lane) -> const raster::Neighbour& {
         return (*fragments[(besideLanes >> lane & 1) != 0 ? lane : filler].beside)[axis];
       });
       RunProgram(code, shader_.bank, batch_, reads);
@@ -188,7 +194,7 @@ void PixelProgram::RunBatch(std::span<const raster::TexturedFragment> fragments,
 
   const ProgramCode& code = shader_.code;
   ClearRead(code, batch_);
-  LoadLanes(batch_, fragmentOf);
+  LoadLanes(code, batch_, fragmentOf);
   PixelReads reads{shader_.textures, nullptr, true};
   if (!RunProgram(code, shader_.bank, batch_, reads)) {
     if (fault_.empty()) fault_ = batch_.fault;

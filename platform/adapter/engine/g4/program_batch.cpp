@@ -37,10 +37,15 @@ LaneRow Each(LaneRow x, F f) {
 }
 
 // The register that a source reads on every lane, before its swizzle: a temporary where it lies, a constant, the
-// same on each lane, spread into `spread`.
+// same on each lane, where the bank spread it or else spread into `spread`.
 [[gnu::always_inline]] inline const Rows& Raw(const AluSource& source, const ProgramBank& bank,
                                               const ProgramBatch& batch, Rows& spread) {
   if (source.from == AluSource::From::kTemporary) return batch.registers[source.index].component;
+  if (bank.spread != nullptr) {
+    return (source.from == AluSource::From::kConstant ? bank.spread->constants[source.index]
+                                                      : bank.spread->literals[source.index])
+        .component;
+  }
   const Vector& v =
       source.from == AluSource::From::kConstant ? bank.constants[source.index] : bank.literals[source.index];
   for (uint32_t i = 0; i < 4; ++i) spread[i] = Fill(v[i]);
@@ -190,6 +195,10 @@ LaneRow ScalarResult(uint32_t op, LaneRow s0, LaneRow s1) {
 
 // Writes the components of `mask`, clamped to [0, 1] where asked.
 [[gnu::always_inline]] inline void WriteMasked(Rows& target, uint32_t mask, bool clamp, const Rows& result) {
+  if (mask == 0xF && !clamp) {
+    target = result;
+    return;
+  }
   for (uint32_t i = 0; i < 4; ++i) {
     if ((mask >> i & 1) != 0) target[i] = clamp ? Clamp01(result[i]) : result[i];
   }
@@ -227,6 +236,40 @@ bool RunsInLockstep(const ProgramCode& code) {
         }
         break;
       }
+    }
+  }
+  return true;
+}
+
+void Spread(const ProgramBank& bank, SpreadBank& spread) {
+  const auto spreadEach = [](std::span<const Vector> from, std::span<BatchVector> to) {
+    for (size_t v = 0; v < from.size(); ++v) {
+      for (uint32_t i = 0; i < 4; ++i) to[v].component[i] = Fill(from[v][i]);
+    }
+  };
+  spreadEach(bank.constants, spread.constants);
+  spreadEach(bank.literals, spread.literals);
+}
+
+bool ReadsOnlyItsFetches(const ProgramCode& code) {
+  if (!RunsInLockstep(code)) return false;
+  constexpr uint32_t kIndex = 0;
+  const auto readsIndex = [](const AluSource& source) {
+    return source.from == AluSource::From::kTemporary && source.index == kIndex;
+  };
+  for (const uint32_t n : code.straight->slots) {
+    const Slot& slot = code.slots[n];
+    if (slot.kind == Slot::Kind::kFetch) {
+      const FetchSlot& fetch = slot.fetch;
+      if (fetch.kind != FetchSlot::Kind::kVertex || fetch.source != kIndex || fetch.dest == kIndex) return false;
+      continue;
+    }
+    const AluSlot& alu = slot.alu;
+    const bool vector = alu.vectorMask != 0, scalar = alu.scalarMask != 0;
+    if (!alu.exported && ((vector && alu.vectorDest == kIndex) || (scalar && alu.scalarDest == kIndex))) return false;
+    for (uint32_t k = 0; k < 3; ++k) {
+      const bool read = (vector && (alu.vectorReads >> k & 1) != 0) || (scalar && k == 2);
+      if (read && readsIndex(alu.sources[k])) return false;
     }
   }
   return true;

@@ -64,6 +64,13 @@ struct ProgramBatch {
   }
 };
 
+// A bank's constants and literals with each component spread across the lanes, made once for a draw's batches.
+struct SpreadBank {
+  std::array<BatchVector, 256> constants;
+  std::array<BatchVector, 32> literals;
+};
+void Spread(const ProgramBank& bank, SpreadBank& spread);
+
 // The lanes of `a` and `b` (numbered on from `a`'s) in the order given.
 template <int A, int B, int C, int D>
 inline LaneRow PickLanes(LaneRow a, LaneRow b) {
@@ -92,6 +99,12 @@ inline void LoadLanes(BatchVector& dest, const std::array<const Vector*, kBatchL
 // Whether the program's lanes can run in lockstep, as the header says.
 bool RunsInLockstep(const ProgramCode& code);
 
+// Whether a vertex program that runs in lockstep reads its vertex's index only as the place of its fetches: each of
+// its fetches is a vertex fetch that takes its index from register 0, which no slot writes and no ALU slot reads.
+// What such a program exports then follows from the words that its fetches read, so that two vertices whose fetches
+// read the same words export the same.
+bool ReadsOnlyItsFetches(const ProgramCode& code);
+
 // Sets to 0 the temporaries that the code reads, on every lane.
 inline void ClearRead(const ProgramCode& code, ProgramBatch& batch) {
   for (uint64_t bits = code.readRegisters; bits != 0; bits &= bits - 1) batch.registers[std::countr_zero(bits)] = {};
@@ -100,44 +113,72 @@ inline void ClearRead(const ProgramCode& code, ProgramBatch& batch) {
 // Runs one ALU slot on every lane.
 void RunAlu(const AluSlot& alu, const ProgramBank& bank, ProgramBatch& batch);
 
+// A vertex fetch whose element is one to four floats, which it reads as they lie.
+inline bool IsFloatElement(const FetchSlot& fetch) { return fetch.format >= 36 && fetch.format <= 38; }
+
+// Such a fetch on every lane: each lane's floats go straight into the rows of the register, and the components that
+// the element lacks are 0 but for w, 1.
+template <typename Environment>
+bool RunFloatFetch(const FetchSlot& fetch, ProgramBatch& batch, Environment& environment) {
+  const BatchVector& source = batch.registers[fetch.source];
+  std::array<LaneRow, 4> rows;
+  for (uint32_t lane = 0; lane < kBatchLanes; ++lane) {
+    const std::optional<uint32_t> at = VertexElementAt(fetch, source.component[fetch.indexComponent][lane]);
+    std::array<uint32_t, 4> raw{};
+    if (!at || !ReadElement(environment, fetch, *at, std::span(raw).first(fetch.dwords))) {
+      return batch.fault = "a fetch past the end of its stream", false;
+    }
+    for (uint32_t k = 0; k < fetch.dwords; ++k) rows[k][lane] = std::bit_cast<float>(raw[k]);
+  }
+  BatchVector& dest = batch.registers[fetch.dest];
+  for (uint32_t i = 0; i < 4; ++i) {
+    const uint32_t select = fetch.select[i];
+    if (select < fetch.dwords) {
+      dest.component[i] = rows[select];
+    } else if (select < 6) {
+      dest.component[i] = LaneRow{} + (select == 3 || select == 5 ? 1.0f : 0.0f);
+    }
+  }
+  return true;
+}
+
+// Writes the components that a fetch selects on every lane, each a fetched one, 0 or 1: each lane's fetched values,
+// all of them turned into the rows of the register at once.
+inline void WriteFetchedLanes(const FetchSlot& fetch, const std::array<Vector, kBatchLanes>& fetched,
+                              BatchVector& dest) {
+  std::array<const Vector*, kBatchLanes> lanes;
+  for (uint32_t lane = 0; lane < kBatchLanes; ++lane) lanes[lane] = &fetched[lane];
+  BatchVector rows;
+  LoadLanes(rows, lanes);
+  for (uint32_t i = 0; i < 4; ++i) {
+    const uint32_t select = fetch.select[i];
+    if (select < 4) {
+      dest.component[i] = rows.component[select];
+    } else if (select < 6) {
+      dest.component[i] = LaneRow{} + (select == 4 ? 0.0f : 1.0f);
+    }
+  }
+}
+
 // A fetch on every lane; false, with the batch's fault, where the machine refuses it or some lane reads outside its
-// stream.
+// stream. A lane reads only its own part of the source, so each lane's value is written once all have fetched.
 template <typename Environment>
 bool RunFetch(const FetchSlot& fetch, const ProgramCode& code, ProgramBatch& batch, Environment& environment) {
   const BatchVector& source = batch.registers[fetch.source];
-  const auto write = [&](const Vector& fetched, uint32_t lane) {
-    BatchVector& dest = batch.registers[fetch.dest];
-    for (uint32_t i = 0; i < 4; ++i) {
-      const uint32_t select = fetch.select[i];
-      if (select < 6) dest.component[i][lane] = select < 4 ? fetched[select] : select == 4 ? 0.0f : 1.0f;
-    }
-  };
+  std::array<Vector, kBatchLanes> values;  // What each lane fetched.
   switch (fetch.kind) {
     case FetchSlot::Kind::kVertex: {
       if (!environment.HasStreams()) return batch.fault = code.Fault(fetch.noStreamFault), false;
-      // Each lane's element, then all of them turned into the rows of the register at once.
-      std::array<Vector, kBatchLanes> fetched;
-      std::array<const Vector*, kBatchLanes> lanes;
+      if (IsFloatElement(fetch)) return RunFloatFetch(fetch, batch, environment);
       for (uint32_t lane = 0; lane < kBatchLanes; ++lane) {
         const std::optional<uint32_t> at = VertexElementAt(fetch, source.component[fetch.indexComponent][lane]);
         std::array<uint32_t, 4> raw{};
         if (!at || !ReadElement(environment, fetch, *at, std::span(raw).first(fetch.dwords))) {
           return batch.fault = "a fetch past the end of its stream", false;
         }
-        fetched[lane] = VertexElement(fetch, raw);
-        lanes[lane] = &fetched[lane];
+        values[lane] = VertexElement(fetch, raw);
       }
-      BatchVector rows;
-      LoadLanes(rows, lanes);
-      BatchVector& dest = batch.registers[fetch.dest];
-      for (uint32_t i = 0; i < 4; ++i) {
-        const uint32_t select = fetch.select[i];
-        if (select < 4) {
-          dest.component[i] = rows.component[select];
-        } else if (select < 6) {
-          dest.component[i] = LaneRow{} + (select == 4 ? 0.0f : 1.0f);
-        }
-      }
+      WriteFetchedLanes(fetch, values, batch.registers[fetch.dest]);
       return true;
     }
     case FetchSlot::Kind::kSetLod: batch.textureLod = source.component[fetch.lodComponent]; return true;
@@ -161,8 +202,9 @@ bool RunFetch(const FetchSlot& fetch, const ProgramCode& code, ProgramBatch& bat
         }
         const std::optional<float> lod =
             fetch.registerLod ? std::optional<float>(float{batch.textureLod[lane]}) : std::nullopt;
-        write(environment.Sample(fetch.kind, fetch.constant, at, change, lod), lane);
+        values[lane] = environment.Sample(fetch.kind, fetch.constant, at, change, lod);
       }
+      WriteFetchedLanes(fetch, values, batch.registers[fetch.dest]);
       return true;
     }
     case FetchSlot::Kind::kRefused: break;

@@ -34,11 +34,16 @@ struct FetchGradient {
   std::array<float, 3> perY{};
 };
 
+struct SpreadBank;
+
 // The constants that every lane of a draw reads.
 struct ProgramBank {
   const std::array<Vector, 256>& constants;
   const std::array<Vector, 32>& literals;
   const std::array<uint32_t, 32>& loopConstants;
+  // The same constants and literals spread across the lanes of a batch, where the caller made them once for its
+  // batches (program_batch.h).
+  const SpreadBank* spread = nullptr;
 };
 
 // The export registers that a run wrote; an unwritten one reads as absent, a written one starts at 0.
@@ -144,6 +149,15 @@ inline std::optional<uint32_t> VertexElementAt(const FetchSlot& fetch, float ind
   // The fraction comes out exact: the whole part is 0 or at least half the index.
   if (!fetch.truncateIndex && index - static_cast<float>(whole) >= 0.5f) ++whole;
   const uint64_t at = whole * fetch.stride + fetch.offset;
+  if (at > std::numeric_limits<uint32_t>::max()) return std::nullopt;
+  return static_cast<uint32_t>(at);
+}
+
+// The same for a whole index that a float holds exactly, as every vertex's own index up to 2^24 is.
+inline std::optional<uint32_t> VertexElementAtWhole(const FetchSlot& fetch, uint32_t index) {
+  constexpr uint32_t kExact = 1u << 24;
+  if (index > kExact) return VertexElementAt(fetch, static_cast<float>(index));
+  const uint64_t at = uint64_t{index} * fetch.stride + fetch.offset;
   if (at > std::numeric_limits<uint32_t>::max()) return std::nullopt;
   return static_cast<uint32_t>(at);
 }

@@ -18,16 +18,13 @@ std::array<float, 3> DirectionThroughFace(float s, float t, float face) {
 
 }  // namespace
 
-const texture::Sampler* TextureFetches::SamplerOf(Reading reading, uint32_t constant) {
-  std::optional<std::optional<texture::Sampler>>& slot =
-      samplers_[reading == Reading::kBorderShare ? 1 : 0][constant % kConstants];
-  if (!slot) {
-    const std::optional<std::array<uint32_t, ShaderState::kFetchDwords>> words = state_.FetchConstant(constant);
-    std::optional<texture::Sampler> sampler;
-    if (words) sampler = g4::SamplerOf(chip_, *words, unknown_, reading);
-    unknown_.Note(!words, "fetch constant: none");
-    slot.emplace(std::move(sampler));
-  }
+const texture::Sampler* TextureFetches::MakeSampler(Reading reading, uint32_t constant) {
+  std::optional<std::optional<texture::Sampler>>& slot = samplers_[SlotOf(reading)][constant % kConstants];
+  const std::optional<std::array<uint32_t, ShaderState::kFetchDwords>> words = state_.FetchConstant(constant);
+  std::optional<texture::Sampler> sampler;
+  if (words) sampler = g4::SamplerOf(chip_, *words, unknown_, reading);
+  unknown_.Note(!words, "fetch constant: none");
+  slot.emplace(std::move(sampler));
   return *slot ? &**slot : nullptr;
 }
 

@@ -34,7 +34,14 @@ class TextureFetches {
     return kind == FetchSlot::Kind::kBorderShare ? Reading::kBorderShare : Reading::kTexels;
   }
   // Null for a constant that no packet loaded, or one the card cannot read.
-  const texture::Sampler* SamplerOf(Reading reading, uint32_t constant);
+  const texture::Sampler* SamplerOf(Reading reading, uint32_t constant) {
+    const std::optional<std::optional<texture::Sampler>>& slot = samplers_[SlotOf(reading)][constant % kConstants];
+    if (!slot) return MakeSampler(reading, constant);
+    return *slot ? &**slot : nullptr;
+  }
+  static uint32_t SlotOf(Reading reading) { return reading == Reading::kBorderShare ? 1 : 0; }
+  // Makes the sampler of a constant that no fetch named before.
+  const texture::Sampler* MakeSampler(Reading reading, uint32_t constant);
 
   const Chip& chip_;
   const ShaderState& state_;

@@ -125,6 +125,10 @@ void ExpectSameOnEveryLane(const std::vector<std::byte>& image, Stream& stream, 
   std::array<Vector, 32> literals{};
   std::array<uint32_t, 32> loops{};
   const ProgramBank bank{constants, literals, loops};
+  // The same bank with its constants spread across the lanes once, as a draw's batches read them.
+  SpreadBank spread;
+  Spread(bank, spread);
+  const ProgramBank spreadBank{constants, literals, loops, &spread};
   const std::vector<std::array<float, 16>> values = LaneValues(finite);
   for (size_t first = 0; first < values.size(); first += kBatchLanes) {
     ProgramBatch batch;
@@ -137,19 +141,24 @@ void ExpectSameOnEveryLane(const std::vector<std::byte>& image, Stream& stream, 
         for (uint32_t i = 0; i < 4; ++i) batch.registers[r].component[i][lane] = lanes[lane].registers[r][i];
       }
     }
+    ProgramBatch spreadBatch = batch;
     ASSERT_TRUE(RunProgram(code, bank, batch, stream)) << batch.fault;
+    ASSERT_TRUE(RunProgram(code, spreadBank, spreadBatch, stream)) << spreadBatch.fault;
     for (uint32_t lane = 0; lane < kBatchLanes; ++lane) {
       ASSERT_TRUE(RunProgram(code, bank, lanes[lane], stream)) << lanes[lane].fault;
-      uint64_t written = 0;
-      lanes[lane].exports.ForEach([&](uint32_t number, const Vector& alone) {
-        written |= uint64_t{1} << number;
-        const Vector together = ProgramBatch::Lane(batch.exports[number], lane);
-        for (uint32_t i = 0; i < 4; ++i) {
-          EXPECT_PRED2(Same, together[i], alone[i]) << "export " << number << " component " << i << " lane " << lane
-                                                    << ": " << together[i] << " against " << alone[i];
-        }
-      });
-      EXPECT_EQ(batch.exported, written);
+      for (const ProgramBatch* ran : {&batch, &spreadBatch}) {
+        const char* how = ran == &batch ? "" : ", spread constants";
+        uint64_t written = 0;
+        lanes[lane].exports.ForEach([&](uint32_t number, const Vector& alone) {
+          written |= uint64_t{1} << number;
+          const Vector together = ProgramBatch::Lane(ran->exports[number], lane);
+          for (uint32_t i = 0; i < 4; ++i) {
+            EXPECT_PRED2(Same, together[i], alone[i]) << "export " << number << " component " << i << " lane " << lane
+                                                      << how << ": " << together[i] << " against " << alone[i];
+          }
+        });
+        EXPECT_EQ(ran->exported, written) << how;
+      }
     }
   }
 }
@@ -247,6 +256,19 @@ TEST(Lockstep, EachLaneTakesAnyFloatAsItsFetchIndex) {
     batch.registers[0].component[0] = LaneRow{0, 1, 2, far};
     EXPECT_FALSE(RunProgram(code, bank, batch, stream)) << far;
     EXPECT_EQ(batch.fault, "a fetch past the end of its stream");
+  }
+}
+
+// A vertex's own index, a whole number, places its fetches where the same index as a float does, up to the dword
+// addresses' end.
+TEST(Lockstep, AWholeIndexPlacesAFetchAsItsFloatDoes) {
+  for (const uint32_t stride : {1u, 3u, 255u}) {
+    FetchSlot fetch{.stride = static_cast<uint8_t>(stride), .offset = 7};
+    for (const uint32_t index :
+         {0u, 1u, 2u, 65535u, 1u << 24, (1u << 24) + 1, (1u << 24) + 3, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
+      EXPECT_EQ(VertexElementAtWhole(fetch, index), VertexElementAt(fetch, static_cast<float>(index)))
+          << index << " by " << stride;
+    }
   }
 }
 
@@ -371,6 +393,38 @@ TEST(Lockstep, AProgramWhoseLanesCouldPartWaysRunsOneLaneAtATime) {
     std::memcpy(looped.data() + 6 * e, e == 0 ? &loop : e == 1 ? &exec : e == 2 ? &end : &last, 6);
   std::memcpy(looped.data() + 36, add.data(), 12);
   EXPECT_FALSE(RunsInLockstep(DecodeProgram(looped)));
+}
+
+// A vertex program's exports follow from what its fetches read only where register 0, the vertex's index, is read by
+// nothing but the fetches' places and written by nothing.
+TEST(Lockstep, AVertexProgramReadsOnlyItsFetchesWhereNothingElseReachesItsIndex) {
+  const Slot fetch = VertexFetch(1, 36, 1, 0, false, false);
+  Slot fromR1 = fetch;
+  fromR1[0] |= 1u << 5;  // The index from r1.
+  const Slot copy = Alu(2, 0, {Source{1}, Source{1}, Source{3}});
+  Slot intoR0 = copy;
+  intoR0[0] &= ~(1u << 15);  // Into the temporaries: r0, and r1 by the scalar half.
+  Slot vectorOnly = Alu(0, 0, {Source{1}, Source{1}, Source{0}});
+  vectorOnly[0] &= ~(0xFu << 20);  // Without its scalar half, an add reads no third source.
+  struct Case {
+    const char* what;
+    std::vector<std::byte> image;
+    bool fetchesOnly;
+  };
+  for (const Case& c : {
+           Case{"a fetch and a copy of what it read", Program({fetch, copy}, 0b01), true},
+           Case{"a third source that no half reads", Program({fetch, vectorOnly}, 0b01), true},
+           Case{"the index read by the vector half",
+                Program({fetch, Alu(2, 0, {Source{0}, Source{0}, Source{3}})}, 0b01), false},
+           Case{"the index read by the scalar half",
+                Program({fetch, Alu(2, 0, {Source{1}, Source{1}, Source{0}})}, 0b01), false},
+           Case{"the index written over", Program({intoR0, fetch, copy}, 0b010), false},
+           Case{"a fetch placed by another register", Program({fromR1, copy}, 0b01), false},
+       }) {
+    const ProgramCode code = DecodeProgram(c.image);
+    ASSERT_TRUE(RunsInLockstep(code)) << c.what;
+    EXPECT_EQ(ReadsOnlyItsFetches(code), c.fetchesOnly) << c.what;
+  }
 }
 
 }  // namespace

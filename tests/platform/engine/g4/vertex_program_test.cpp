@@ -175,5 +175,35 @@ TEST_F(VertexProgram, CodeChangedInPlaceRunsAsChangedAndRepeatedIndicesExportAli
   EXPECT_THAT(Positions(draws[1]), ElementsAre(Vector{3, 5, 1, 2}, Vector{5, 7, 1, 2}, Vector{7, 9, 1, 2}));
 }
 
+// Vertices whose fetches read the same words export the same, but for what the program makes of the index itself:
+// here export 0 copies register 0, which holds it.
+TEST_F(VertexProgram, VerticesThatFetchTheSameWordsExportTheirOwnIndex) {
+  Put(kStream, {F(1), F(2), F(3), F(4), F(1), F(2)});
+  Words copiesIndex = PositionProgram();
+  copiesIndex[0] = (copiesIndex[0] & ~(0xFu << 12)) | 3u << 12;  // Three instructions.
+  copiesIndex.insert(copiesIndex.end(), {0 | 1 << 15 | 0xF << 16, 0, 1u << 31 | 1u << 30 | 2u << 24});
+  for (const Words& code : {PositionProgram(), copiesIndex}) {
+    Words inlineCode{0xC0002B00 + static_cast<uint32_t>(code.size() + 1) * 0x10000, 0,
+                     static_cast<uint32_t>(code.size())};
+    inlineCode.insert(inlineCode.end(), code.begin(), code.end());
+    Run(inlineCode);
+    Run({0xC00B2500, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, static_cast<uint32_t>(code.size()), 0x10,
+         0});
+    Run({0xC0003600, 0x00030084});
+  }
+  EXPECT_THAT(machine.report().Take(), IsEmpty());
+  ASSERT_EQ(draws.size(), 2u);
+  for (const Draw& draw : draws) {
+    EXPECT_THAT(Positions(draw), ElementsAre(Vector{2, 6, 0, 1}, Vector{6, 12, 0, 1}, Vector{2, 6, 0, 1}));
+  }
+  ASSERT_EQ(draws[1].exported.size(), 3u);
+  for (uint32_t vertex = 0; vertex < 3; ++vertex) {
+    const auto index = draws[1].exported[vertex].find(0);
+    ASSERT_NE(index, draws[1].exported[vertex].end()) << vertex;
+    const auto at = static_cast<float>(vertex);
+    EXPECT_EQ(index->second, (Vector{at, at, at, at})) << vertex;
+  }
+}
+
 }  // namespace
 }  // namespace sim
