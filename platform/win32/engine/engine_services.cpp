@@ -101,6 +101,9 @@ BOOL EngDeleteDriverObj(HDRVOBJ object, BOOL callProcedure, BOOL) {
 
 HANDLE EngGetCurrentProcessId() { return ULongToHandle(GetCurrentProcessId()); }
 
+// The driver runs on the caller's thread.
+void EngSetLastError(ULONG error) { SetLastError(error); }
+
 HANDLE EngGetCurrentThreadId() { return ULongToHandle(GetCurrentThreadId()); }
 
 PEVENT EngMapEvent(HDEV, HANDLE userEvent, PVOID, PVOID, PVOID) {
