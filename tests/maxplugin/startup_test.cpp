@@ -54,7 +54,8 @@ TEST_F(MaxHost, ProbeShortOfMemoryKeepsTheHostOnThisDriver) {
 }
 
 // The same holds where the shortage is the display driver's: its first kernel allocation (the record of a process
-// that it has not met) while the client driver loads, or an escape while the client driver reads its pixel formats.
+// that it has not met) while the client driver loads, those that register the thread for the hardware lock, or an
+// escape while the client driver reads its pixel formats.
 TEST_F(MaxHost, DisplayDriverShortagesInTheProbeKeepTheHostOnThisDriver) {
   struct Shortage {
     const char* where;
@@ -62,6 +63,8 @@ TEST_F(MaxHost, DisplayDriverShortagesInTheProbeKeepTheHostOnThisDriver) {
     uint64_t successes;
   };
   for (const Shortage& shortage : {Shortage{"loading the client driver", sim::Service::kKernelAllocation, 0},
+                                   Shortage{"mapping the lock's wake-up event", sim::Service::kKernelAllocation, 2},
+                                   Shortage{"recording the lock's thread", sim::Service::kKernelAllocation, 3},
                                    Shortage{"reading the pixel formats", sim::Service::kEscape, 4}}) {
     SCOPED_TRACE(shortage.where);
     Start();
