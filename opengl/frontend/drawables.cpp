@@ -95,13 +95,20 @@ bool SetUp(Drawable& drawable, PbufferRecord* pbuffer) {
   return true;
 }
 
+// A number that the list does not hold is an invalid format, unless the list could not be read for want of memory:
+// a caller that probes for the product's driver must not take that for a foreign one.
+uint32_t WhyNotListed() {
+  const uint32_t shortage = IcdPixelFormatShortage();
+  return shortage != 0 ? shortage : ERROR_INVALID_PIXEL_FORMAT;
+}
+
 // Its first reference belongs to the window or the pbuffer.
 Drawable* CreateDrawable(HDC dc, int formatNumber) {
   const HWND window = WindowFromDC(dc);
   PbufferRecord* pbuffer = KifFindPbufferByDc(dc);
   const std::optional<DrawableFormat> format = IcdGetDrawableFormat(dc, formatNumber);
   if (!format || (!window && !pbuffer)) {
-    IcdSetLastError(ERROR_INVALID_PIXEL_FORMAT);
+    IcdSetLastError(format ? ERROR_INVALID_PIXEL_FORMAT : WhyNotListed());
     return nullptr;
   }
 
@@ -135,8 +142,9 @@ DLLEXPORT BOOL DrvSetPixelFormat(HDC dc, LONG formatNumber) {
   if (!drawable) return CreateDrawable(dc, formatNumber) != nullptr;
 
   // A window keeps its first format for good.
-  if (IcdGetDrawableFormat(dc, formatNumber) == *drawable->format) return TRUE;
-  IcdSetLastError(ERROR_INVALID_PIXEL_FORMAT);
+  const std::optional<DrawableFormat> format = IcdGetDrawableFormat(dc, formatNumber);
+  if (format == *drawable->format) return TRUE;
+  IcdSetLastError(format ? ERROR_INVALID_PIXEL_FORMAT : WhyNotListed());
   return FALSE;
 }
 

@@ -76,19 +76,26 @@ class FormatList {
     return number >= 1 && number <= count_ ? &formats_[number - 1] : nullptr;
   }
 
-  // The engine cannot draw into a desktop of 8 or 24 bits, so there the list is empty.
+  // The engine cannot draw into a desktop of 8 or 24 bits, so there the list is empty. An empty list is read again at
+  // the next call, and remembers whether the adapter could not be asked for want of memory or resources, which says
+  // nothing of whether the adapter is ours.
   void FollowDesktop(HDC dc) {
     const int bits = GetDeviceCaps(dc, BITSPIXEL);
     if (bits == 0 || (bits == desktopBits_ && count_ != 0)) return;
 
     *this = {};
     desktopBits_ = bits;
-    KifAdapterInfo adapter;
-    if (!KifQueryAdapterInfo(dc, adapter) || adapter.generation == 0) return;
-    generation_ = adapter.generation;
-    desktop_ = LayoutOfDesktop(dc);
-    if (desktop_) AddWindowFormats();
+    const DWORD callersError = GetLastError();
+    SetLastError(ERROR_SUCCESS);
+    ReadFromAdapter(dc);
+    if (!desktop_ && IsShortage(GetLastError())) {
+      shortage_ = GetLastError();
+    } else {
+      SetLastError(callersError);
+    }
   }
+
+  uint32_t Shortage() const { return shortage_; }
 
   void AddExtended() {
     if (!desktop_ || std::exchange(extended_, true)) return;
@@ -108,6 +115,18 @@ class FormatList {
   }
 
  private:
+  static bool IsShortage(DWORD error) {
+    return error == ERROR_NOT_ENOUGH_MEMORY || error == ERROR_OUTOFMEMORY || error == ERROR_NO_SYSTEM_RESOURCES;
+  }
+
+  void ReadFromAdapter(HDC dc) {
+    KifAdapterInfo adapter;
+    if (!KifQueryAdapterInfo(dc, adapter) || adapter.generation == 0) return;
+    generation_ = adapter.generation;
+    desktop_ = LayoutOfDesktop(dc);
+    if (desktop_) AddWindowFormats();
+  }
+
   void Add(const PixelFormat& format) { formats_.at(count_++) = format; }
 
   void AddWindowFormats() {
@@ -144,6 +163,7 @@ class FormatList {
   const ColorLayout* desktop_ = nullptr;
   bool extended_ = false;
   bool multisampled_ = false;
+  DWORD shortage_ = ERROR_SUCCESS;
 };
 
 constinit FormatList formatList;
@@ -251,6 +271,11 @@ std::optional<DrawableFormat> IcdGetDrawableFormat(HDC dc, int number) {
   const HardwareLock lock;
   const PixelFormat* format = lock ? FormatsOf(dc).Find(number) : nullptr;
   return format ? std::optional(ToDrawableFormat(*format)) : std::nullopt;
+}
+
+uint32_t IcdPixelFormatShortage() {
+  const HardwareLock lock;
+  return lock ? formatList.Shortage() : 0;
 }
 
 std::optional<LAYERPLANEDESCRIPTOR> IcdDescribeLayerPlane(HDC dc, int number, int plane) {

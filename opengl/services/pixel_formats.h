@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <optional>
 
 namespace zrv::gl {
@@ -28,6 +29,10 @@ std::optional<PIXELFORMATDESCRIPTOR> IcdDescribePixelFormat(HDC dc, int number);
 PixelFormatExtras IcdGetPixelFormatExtras(int format);
 
 std::optional<DrawableFormat> IcdGetDrawableFormat(HDC dc, int format);
+
+// The system error, a want of memory or of resources, that kept the list from being read at its last try; 0 when it
+// was read, or is empty because the adapter or its desktop is not one that the engine draws for.
+uint32_t IcdPixelFormatShortage();
 
 // Of a plane that the format has. Nothing for the main plane, whose descriptor is the format's own.
 std::optional<LAYERPLANEDESCRIPTOR> IcdDescribeLayerPlane(HDC dc, int format, int plane);

@@ -168,6 +168,8 @@ HDRVOBJ EngCreateDriverObj(PVOID object, FREEOBJPROC procedure, HDEV device);
 BOOL EngDeleteDriverObj(HDRVOBJ object, BOOL callProcedure, BOOL locked);
 HANDLE EngGetCurrentProcessId();
 HANDLE EngGetCurrentThreadId();
+// Leaves an error for the caller whose call into the driver fails, which it reads as its own thread's last error.
+void EngSetLastError(ULONG error);
 
 // An event of the calling process, by its handle; null when the handle names none.
 PEVENT EngMapEvent(HDEV device, HANDLE userEvent, PVOID, PVOID, PVOID);

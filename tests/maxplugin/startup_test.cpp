@@ -53,6 +53,31 @@ TEST_F(MaxHost, ProbeShortOfMemoryKeepsTheHostOnThisDriver) {
   EXPECT_EQ(File(kHostIni), "");
 }
 
+// The same holds where the shortage is the display driver's: its first kernel allocation (the record of a process
+// that it has not met) while the client driver loads, those that register the thread for the hardware lock, or an
+// escape while the client driver reads its pixel formats.
+TEST_F(MaxHost, DisplayDriverShortagesInTheProbeKeepTheHostOnThisDriver) {
+  struct Shortage {
+    const char* where;
+    sim::Service service;
+    uint64_t successes;
+  };
+  for (const Shortage& shortage : {Shortage{"loading the client driver", sim::Service::kKernelAllocation, 0},
+                                   Shortage{"mapping the lock's wake-up event", sim::Service::kKernelAllocation, 2},
+                                   Shortage{"recording the lock's thread", sim::Service::kKernelAllocation, 3},
+                                   Shortage{"reading the pixel formats", sim::Service::kEscape, 4}}) {
+    SCOPED_TRACE(shortage.where);
+    Start();
+    machine().faults().Fail(shortage.service, shortage.successes, 1);
+    EXPECT_EQ(OpenViewport(), nullptr);
+    EXPECT_EQ(machine().faults().Heal(shortage.service), 1u);
+    EXPECT_EQ(File(kHostIni), "");
+    EXPECT_NE(OpenViewport(), nullptr);
+    EXPECT_EQ(File(kHostIni), "");
+    ShutDown();
+  }
+}
+
 TEST_F(MaxHost, ForeignRendererHandsTheHostToItsOwnDriverAtEveryCall) {
   // A machine whose OpenGL library finds no client driver of the product's.
   config.registry[std::string(sim::kOpenGlDriversKey) + "\\ZRVQVLWS"]["Dll"] = sim::RegistryValue::Text("missing");

@@ -84,7 +84,11 @@ ULONG DrvEscape(SURFOBJ* surface, ULONG escape, ULONG inputSize, PVOID input, UL
   if (!device.IsShowing()) return kFailed;
   if (!Supports(*device.adapter, escape)) return kUnknownEscape;
   ClientProcess* process = device.adapter->CurrentProcess(device.engineDevice);
-  if (process == nullptr) return kFailed;
+  if (process == nullptr) {
+    // The record of a process met for the first time could not be made: the caller may try again later.
+    EngSetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return kFailed;
+  }
 
   const Call call{device,
                   *device.adapter,

@@ -19,6 +19,7 @@ bool ReleaseLockRecord(ClientProcess& process, uint32_t handle) {
   return handle == process.lockRecordHandle && std::exchange(process.lockRecord, nullptr) != nullptr;
 }
 
+// A thread that cannot be registered for want of memory is told so, since it may well be registered later.
 bool RegisterThread(const Call& call, GlLockObjectRecord& record) {
   const auto handle = reinterpret_cast<HANDLE>(uintptr_t{record.event});
   const PEVENT wakeUp = EngMapEvent(call.device.engineDevice, handle, nullptr, nullptr, nullptr);
@@ -26,6 +27,7 @@ bool RegisterThread(const Call& call, GlLockObjectRecord& record) {
   record.handle = call.adapter.NewHandle() & HW_LOCK_OWNER_MASK;
   if (call.process.threads.Add(record.handle, wakeUp) != nullptr) return true;
   EngUnmapEvent(wakeUp);
+  EngSetLastError(ERROR_NOT_ENOUGH_MEMORY);
   return false;
 }
 

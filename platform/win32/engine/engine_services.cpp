@@ -101,10 +101,18 @@ BOOL EngDeleteDriverObj(HDRVOBJ object, BOOL callProcedure, BOOL) {
 
 HANDLE EngGetCurrentProcessId() { return ULongToHandle(GetCurrentProcessId()); }
 
+// The driver runs on the caller's thread.
+void EngSetLastError(ULONG error) { SetLastError(error); }
+
 HANDLE EngGetCurrentThreadId() { return ULongToHandle(GetCurrentThreadId()); }
 
+// A reference that cannot be had for want of memory says so; a handle that names no event leaves no error.
 PEVENT EngMapEvent(HDEV, HANDLE userEvent, PVOID, PVOID, PVOID) {
-  return AllocationFails() ? nullptr : static_cast<PEVENT>(Win32::Current().objects().ReferenceEvent(userEvent));
+  if (AllocationFails()) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  return static_cast<PEVENT>(Win32::Current().objects().ReferenceEvent(userEvent));
 }
 
 BOOL EngUnmapEvent(PEVENT event) {

@@ -140,14 +140,18 @@ TEST_P(PlugInFailures, CostAViewportAtMostAndTheNextIsTheDriversOwn) {
 }
 
 // The user allocations are some 700, most of them the client driver's for the probe's context and the window's: in
-// parts that run side by side.
+// parts that run side by side. The display driver's allocations and the escapes include the probe's, where a shortage
+// must not pass for a foreign renderer.
 std::vector<PlugInCase> PlugInCases() {
   constexpr uint32_t kAllocationParts = 8;
   std::vector<PlugInCase> cases;
   for (uint32_t part = 0; part < kAllocationParts; ++part) {
     cases.push_back({sim::Service::kUserAllocation, part, kAllocationParts});
   }
-  cases.push_back({sim::Service::kUserObject});
+  for (const sim::Service service :
+       {sim::Service::kUserObject, sim::Service::kKernelAllocation, sim::Service::kEscape}) {
+    cases.push_back({service});
+  }
   return cases;
 }
 

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "common/escape.h"
 #include "common/gl_escape.h"
 #include "common/numeric.h"
 #include "platform/win32/win32.h"
@@ -52,6 +53,35 @@ TEST_F(PixelFormats, TheDesktopLayoutComesFromGdiWhenTheDisplayDriverDoesNotTell
   });
   Start();
   EXPECT_EQ(Attribute(1, WGL_GREEN_BITS_ARB), 6);
+}
+
+// An adapter that does not answer the query is not one of ours, and its formats are invalid; a query that the system
+// had no resources to pass on says nothing of the adapter, and the shortage is what the caller is told. Either way the
+// list is read again at the next call.
+TEST_F(PixelFormats, AnAdapterQueryThatFailsForWantOfResourcesIsNoInvalidFormat) {
+  const struct {
+    const char* adapter;
+    int answer;
+    DWORD error;
+  } kCases[] = {{"not ours", 0, ERROR_INVALID_PIXEL_FORMAT}, {"short of resources", -1, ERROR_NO_SYSTEM_RESOURCES}};
+  for (const auto& each : kCases) {
+    SCOPED_TRACE(each.adapter);
+    Boot();
+    machine().win32().engine().FilterEscapes([&each](const auto& call, const auto& deliver) {
+      const bool asksAdapter =
+          call.code == ZRV_ESCAPE_PACKET &&
+          LoadUnaligned<EscapePacketHeader>(call.input.data()).function == ZRV_PKT_QUERY_ADAPTER_INFO;
+      if (!asksAdapter) return deliver();
+      if (each.answer < 0) SetLastError(ERROR_NO_SYSTEM_RESOURCES);
+      return each.answer;
+    });
+    const TestWindow window;
+    EXPECT_FALSE(SetPixelFormat(window.dc(), 1, nullptr));
+    EXPECT_EQ(GetLastError() & 0xFFFF, each.error);
+
+    machine().win32().engine().FilterEscapes(nullptr);
+    EXPECT_TRUE(SetPixelFormat(window.dc(), 1, nullptr));
+  }
 }
 
 TEST_F(PixelFormats, AnExactSizeRanksAboveALargerOne) {
