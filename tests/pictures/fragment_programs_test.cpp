@@ -743,7 +743,8 @@ namespace {
 // Programs bound in turn while the stage stays enabled, a cell each. Those that read the same coordinates and units
 // follow one another with nothing else derived again, so each cell shows whether the card ran the program just
 // bound, with its own constants, and the texture now in its unit: after binds alone, a parameter set, a texture bound
-// in a unit's place, a texture's image given again, and a program that reads other units.
+// in a unit's place, a texture's image given again, a program that reads other units, and an environment parameter
+// set while it stays bound.
 GLuint programNames[4] = {};
 
 void DefineProgram(int k, const char* body) {
@@ -812,6 +813,8 @@ void DrawProgramsInTurn(int size) {
         glBindTexture(GL_TEXTURE_2D, 1);
       },
       [] { Bind(0); },
+      [] { Bind(3); },
+      [] { ext->glProgramEnvParameter4fARB(GL_FRAGMENT_PROGRAM_ARB, 2, 0.25f, 0.5f, 1.0f, 1.0f); },
   };
   // One viewport for the grid, and each cell's square placed by its vertices: nothing but the steps changes state.
   const int side = size / kCells;
@@ -834,7 +837,7 @@ TEST_P(ProgramsInTurn, EachCellShowsTheProgramJustBound) {
   const Program program = [](int, int size) { DrawProgramsInTurn(size); };
   const sim::Image software = Picture(false, program);
   const sim::Image hardware = Picture(true, program);
-  EXPECT_GE(programDraws_, 14u) << "the card did not draw every cell";
+  EXPECT_GE(programDraws_, 16u) << "the card did not draw every cell";
   ExpectEveryCellAlike(hardware, software);
   EXPECT_GT(PixelsUnlikeTheFirst(hardware), hardware.pixels.size() / 10) << "the picture is nearly empty";
 }

@@ -70,7 +70,7 @@ void ChooseInterpolators(GlContext& ctx, const FragmentProgramUsage& usage) {
   ctx.geometry->fragmentFogUnit = derived.fogInterpolator;
 }
 
-void TakeOverTextureUnits(GlContext& ctx) {
+void TakeOverTextureUnits(GlContext& ctx, Flags<FragmentProgramPart> parts) {
   const DerivedFragmentProgramState& derived = ctx.fragmentProgram->derived;
   uint32_t changed = 0;
   for (uint32_t unit = 0; unit < std::min(ctx.textureUnitCounts->MaxTextureImageUnits, kFpTextureUnitSlots); ++unit) {
@@ -86,14 +86,14 @@ void TakeOverTextureUnits(GlContext& ctx) {
   DirtyState& dirty = *ctx.dirty;
   const uint32_t units = LowBits(ctx.textureUnitCounts->MaxActiveTextureUnits);
   const uint32_t markedOtherwise = dirty.DirtyD & ~dirty.DirtyUnitsRetakenAlike;
-  CoreMarkFragmentProgram(ctx, FragmentProgramPart::kAll);
+  CoreMarkFragmentProgram(ctx, parts);
   CoreMarkTextureUnitsChanged(ctx, units);
   dirty.DirtyUnitsRetakenAlike = units & ~changed & ~markedOtherwise;
 }
 
 }  // namespace
 
-void ProgUpdateFragmentProgramState(GlContext& ctx) {
+void ProgUpdateFragmentProgramState(GlContext& ctx, Flags<FragmentProgramPart> parts) {
   // A record without a valid program has used nothing.
   const FragmentProgramUsage& bound = ProgBoundFragmentProgram(ctx).usage;
   DescribeProgram(ctx, bound);
@@ -115,7 +115,7 @@ void ProgUpdateFragmentProgramState(GlContext& ctx) {
   CoreUpdateFixedFog(ctx);
 
   ctx.features->fragmentTexCoordUnits = enabled ? usage.texCoordMask : ctx.fragmentShaders->textureUnitMask;
-  enabled ? TakeOverTextureUnits(ctx) : CoreMarkDirty(ctx, DirtyBitB::kBufferSelection);
+  enabled ? TakeOverTextureUnits(ctx, parts) : CoreMarkDirty(ctx, DirtyBitB::kBufferSelection);
 }
 
 }  // namespace zrv::gl

@@ -4,11 +4,14 @@
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/programs/fragment_stage.h"
+#include "opengl/layers/g3/programs/pixel_shader_memory.h"
 #include "opengl/layers/g3/texture/tex_env_shader.h"
 #include "opengl/layers/g3/validate/validate_state.h"
 #include "opengl/shading/fragment/record.h"
 #include "opengl/state/dirty_bit_a.h"
+#include "opengl/state/dirty_parts.h"
 #include "opengl/state/dirty_state.h"
+#include "opengl/state/face_materials.h"
 #include "opengl/state/feature_state.h"
 #include "opengl/state/fragment_input_enables.h"
 #include "opengl/state/fragment_program_enables.h"
@@ -76,5 +79,16 @@ void G3KeepFragmentProgramNeeds(GlContext& ctx) {
 }
 
 void G3ForgetFragmentProgramNeeds(GlContext& ctx) { G3(ctx).paths->programNeeds.reset(); }
+
+void G3FollowFragmentConstantSources(GlContext& ctx) {
+  G3PixelShaderState& shaders = *G3(ctx).pixelShaders;
+  const bool materialsKept = shaders.constantsMaterials == ctx.faceMaterials->materials;
+  if (materialsKept && OnlyTheProgramMarked(ctx) &&
+      !ctx.dirty->DirtyFragmentProgramParts.Has(FragmentProgramPart::kBoundState)) {
+    return;
+  }
+  if (++shaders.constantsEpoch == 0) shaders.constantsEpoch = 1;
+  if (!materialsKept) shaders.constantsMaterials = ctx.faceMaterials->materials;
+}
 
 }  // namespace zrv::gl

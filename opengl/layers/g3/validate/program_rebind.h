@@ -12,5 +12,8 @@ bool G3FollowRetakenFragmentProgram(GlContext& ctx);
 // Kept at the end of each pass on the fixed functions' path, for the next one to compare with.
 void G3KeepFragmentProgramNeeds(GlContext& ctx);
 void G3ForgetFragmentProgramNeeds(GlContext& ctx);
+// At the start of each pass: what the programs' constants come from may have changed, unless only programs were bound
+// since the last pass.
+void G3FollowFragmentConstantSources(GlContext& ctx);
 
 }  // namespace zrv::gl

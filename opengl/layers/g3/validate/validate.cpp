@@ -402,6 +402,7 @@ bool ValidatedWithoutDerivation(GlContext& ctx) {
   }
   if (G3FollowRetakenFragmentProgram(ctx)) {
     FinishRetakenProgram(ctx);
+    G3(ctx).paths->fragmentProgramAlone = true;
     return true;
   }
   return false;
@@ -520,6 +521,7 @@ Pass RunPass(GlContext& ctx, bool shaderMode) {
   DirtyState& dirty = *ctx.dirty;
   PathRecords& paths = *G3(ctx).paths;
   HwFlushUnusableStream(ctx);
+  G3FollowFragmentConstantSources(ctx);
   KeepForSoftware(dirty);
   if (PassedToShaderMode(ctx, shaderMode)) return Pass::kDone;
   UpdateMatrices(ctx);

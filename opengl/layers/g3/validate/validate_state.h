@@ -114,6 +114,7 @@ struct PathRecords {
   VertexBlendUnits blend;
   // As the last pass on the fixed functions' path that finished found them; empty before one, and after another path.
   std::optional<FragmentProgramNeeds> programNeeds;
+  bool fragmentProgramAlone = false;  // the last pass followed only a fragment program bound in another's place
 
   // Transform path and procedure selection.
   bool softwarePathMarker = false;
