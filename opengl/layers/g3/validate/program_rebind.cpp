@@ -1,5 +1,7 @@
 #include "opengl/layers/g3/validate/program_rebind.h"
 
+#include <cstring>
+
 #include "opengl/context/context.h"
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/layers/g3/g3_context.h"
@@ -82,7 +84,9 @@ void G3ForgetFragmentProgramNeeds(GlContext& ctx) { G3(ctx).paths->programNeeds.
 
 void G3FollowFragmentConstantSources(GlContext& ctx) {
   G3PixelShaderState& shaders = *G3(ctx).pixelShaders;
-  const bool materialsKept = shaders.constantsMaterials == ctx.faceMaterials->materials;
+  // Compared as bytes: the records hold no padding, and a value written again unchanged leaves them equal.
+  const bool materialsKept =
+      std::memcmp(&shaders.constantsMaterials, &ctx.faceMaterials->materials, sizeof shaders.constantsMaterials) == 0;
   if (materialsKept && OnlyTheProgramMarked(ctx) &&
       !ctx.dirty->DirtyFragmentProgramParts.Has(FragmentProgramPart::kBoundState)) {
     return;
