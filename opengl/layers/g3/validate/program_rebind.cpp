@@ -80,7 +80,14 @@ void G3KeepFragmentProgramNeeds(GlContext& ctx) {
   }
 }
 
-void G3ForgetFragmentProgramNeeds(GlContext& ctx) { G3(ctx).paths->programNeeds.reset(); }
+void G3ForgetFragmentProgramNeeds(GlContext& ctx) {
+  G3(ctx).paths->programNeeds.reset();
+  // The processor's validation passes none of this layer's: a program compiled on the way back to the engine
+  // refreshes its constants.
+  if (G3PixelShaderState* shaders = G3(ctx).pixelShaders.get(); shaders && ++shaders->constantsEpoch == 0) {
+    shaders->constantsEpoch = 1;
+  }
+}
 
 void G3FollowFragmentConstantSources(GlContext& ctx) {
   G3PixelShaderState& shaders = *G3(ctx).pixelShaders;
