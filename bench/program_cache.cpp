@@ -89,7 +89,7 @@ void TimeCachedDraws(benchmark::State& state, bool alternate) {
 }
 
 const Row cachedDraw(
-    "g3 cached program draw", 50, [](benchmark::State& state) { TimeCachedDraws(state, true); },
+    "g3 cached program draw", 10, [](benchmark::State& state) { TimeCachedDraws(state, true); },
     [](benchmark::State& state) { TimeCachedDraws(state, false); });
 
 }  // namespace

@@ -151,6 +151,7 @@ void CoreMarkAllDirty(GlContext& ctx) {
 
   CoreMarkAllLightingParts(ctx);
   dirty.DirtyTextureUnits = dirty.DirtyD = LowBits(ctx.textureUnitCounts->MaxActiveTextureUnits);
+  dirty.DirtyUnitsRetakenAlike = 0;
   dirty.DirtyTexGenUnits = LowBits(ctx.coordUnitCounts->MaxTextureCoordUnits);
   dirty.DirtyClipPlanes = LowBits(kMaxClipPlanes);
   dirty.DirtyVertexShaderParts |= VertexShaderPart::kAll;
@@ -161,11 +162,13 @@ void CoreMarkAllDirty(GlContext& ctx) {
 void CoreMarkTextureUnitsEdited(GlContext& ctx, uint32_t units) {
   CoreMarkDirty(ctx, DirtyBitA::kTexture);
   ctx.dirty->DirtyTextureUnits |= units;
+  ctx.dirty->DirtyUnitsRetakenAlike &= ~units;
 }
 
 void CoreMarkTextureUnitsChanged(GlContext& ctx, uint32_t units) {
   CoreMarkDirty(ctx, DirtyBitA::kTexture);
   ctx.dirty->DirtyD |= units;
+  ctx.dirty->DirtyUnitsRetakenAlike &= ~units;
 }
 
 void CoreMarkTexGenUnits(GlContext& ctx, uint32_t units) {

@@ -29,6 +29,9 @@ struct DirtyState {
   Flags<DirtyBitB> DirtyB;  // fragment state
   Flags<DirtyBitC> DirtyC;  // matrices
   uint32_t DirtyD = 0;      // units whose texture has to be resolved again
+  // Those of them that only a fragment program's taking over the units marked, and whose enables it left as they
+  // were: nothing of them changed unless a later mark clears their bits.
+  uint32_t DirtyUnitsRetakenAlike = 0;
   // Names the state as it stands, unique among all contexts, or 0 once it has changed since one was taken: what is
   // derived from the state and kept with the serial that it was derived at holds while the two are equal.
   uint64_t StateSerial = 0;

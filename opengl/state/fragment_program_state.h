@@ -23,6 +23,8 @@ struct DerivedFragmentProgramState {
   // The coordinate sets that carry these to the program; the number of sets when none is free.
   uint32_t fogInterpolator = 0;
   uint32_t positionInterpolator = 0;
+
+  friend bool operator==(const DerivedFragmentProgramState&, const DerivedFragmentProgramState&) = default;
 };
 
 struct FragmentProgramContextState {

@@ -87,7 +87,8 @@ constexpr Corner kCorners[] = {
     {0, 1, {0.7f, 0.4f, 0.8f, 0.8f}, {0.4f, 0.5f, 0.6f}},
 };
 
-void Square() {
+// The square with its lower left corner at (x, y).
+void SquareAt(float x, float y) {
   glBegin(GL_QUADS);
   for (const Corner& c : kCorners) {
     glColor4fv(c.primary);
@@ -95,10 +96,12 @@ void Square() {
     ext->glMultiTexCoord4fARB(GL_TEXTURE0_ARB, 2 * c.x + 0.01f, 2 * c.y + 0.01f, 0.5f, 1);
     ext->glMultiTexCoord4fARB(GL_TEXTURE1_ARB, c.x * 1.5f, c.y * 1.5f, 0.25f + 0.5f * c.x, 1.5f);
     ext->glMultiTexCoord4fARB(GL_TEXTURE2_ARB, c.x - 0.5f, 0.5f - c.y, 0.5f * (c.x + c.y), 1);
-    glVertex2f(c.x, c.y);
+    glVertex2f(x + c.x, y + c.y);
   }
   glEnd();
 }
+
+void Square() { SquareAt(0, 0); }
 
 // A board that does not offer fragment programs knows neither their target nor their capability.
 bool OffersPrograms() {
@@ -550,16 +553,11 @@ class FragmentPrograms : public TwoRoads, public ::testing::WithParamInterface<G
   size_t squaresOnTheEngine_ = 0;
 };
 
-// The card draws every cell's square, and the cells that differ are named, so that a fault shows where it is.
-TEST_P(FragmentPrograms, LookTheSameOnBothRoads) {
-  const Program& program = GetParam().program;
-  const sim::Image software = Picture(false, program);
-  const sim::Image hardware = Picture(true, program);
-  EXPECT_GE(programDraws_, GetParam().cells) << "the card did not draw every cell";
-  ExpectTheEngineTransformedEveryCell();
+// The cells that differ are named, so that a fault shows where it is.
+void ExpectEveryCellAlike(const sim::Image& hardware, const sim::Image& software, int unchecked = -1) {
   const int side = kGridArea.width / kCells;
   for (int cell = 0; cell < kCells * kCells; ++cell) {
-    if (cell == GetParam().unchecked) continue;
+    if (cell == unchecked) continue;
     size_t differing = 0;
     for (int y = 0; y < side; ++y) {
       for (int x = 0; x < side; ++x) {
@@ -574,6 +572,16 @@ TEST_P(FragmentPrograms, LookTheSameOnBothRoads) {
     }
     EXPECT_LE(differing, static_cast<size_t>(side * side * kMostDiffering)) << "cell " << cell;
   }
+}
+
+// The card draws every cell's square.
+TEST_P(FragmentPrograms, LookTheSameOnBothRoads) {
+  const Program& program = GetParam().program;
+  const sim::Image software = Picture(false, program);
+  const sim::Image hardware = Picture(true, program);
+  EXPECT_GE(programDraws_, GetParam().cells) << "the card did not draw every cell";
+  ExpectTheEngineTransformedEveryCell();
+  ExpectEveryCellAlike(hardware, software, GetParam().unchecked);
 }
 
 // The cells that sample a texture with a border are handed to the software pipeline by the layer that draws the
@@ -725,6 +733,117 @@ INSTANTIATE_TEST_SUITE_P(Programs, TheEngineTransforms,
                          ::testing::Values(EngineCase{"FourSamplesOfAnArbProgram", LoadFourSamples},
                                            EngineCase{"TheThirdUnitInAFragmentShader", LoadThirdUnitsCoordinates}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace zrv::test
+
+namespace zrv::test {
+namespace {
+
+// Programs bound in turn while the stage stays enabled, a cell each. Those that read the same coordinates and units
+// follow one another with nothing else derived again, so each cell shows whether the card ran the program just
+// bound, with its own constants, and the texture now in its unit: after binds alone, a parameter set, a texture bound
+// in a unit's place, a texture's image given again, a program that reads other units, and an environment parameter
+// set while it stays bound.
+GLuint programNames[4] = {};
+
+void DefineProgram(int k, const char* body) {
+  ext->glBindProgramARB(GL_FRAGMENT_PROGRAM_ARB, programNames[k]);
+  const std::string text = std::string("!!ARBfp1.0\nTEMP a, b;\n") + body + "\nEND\n";
+  ext->glProgramStringARB(GL_FRAGMENT_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB, static_cast<GLsizei>(text.size()),
+                          text.data());
+}
+
+void Bind(int k) { ext->glBindProgramARB(GL_FRAGMENT_PROGRAM_ARB, programNames[k]); }
+
+void Local(float r, float g, float b) { ext->glProgramLocalParameter4fARB(GL_FRAGMENT_PROGRAM_ARB, 0, r, g, b, 1); }
+
+void GiveStripes(GLuint name, uint32_t colour) {
+  std::array<uint32_t, 4 * 4> texels;
+  for (uint32_t i = 0; i < texels.size(); ++i) texels[i] = (i / 4) % 2 == 0 ? colour : 0xFF202020u;
+  glBindTexture(GL_TEXTURE_2D, name);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+}
+
+void DrawProgramsInTurn(int size) {
+  glClearColor(0.2f, 0.25f, 0.3f, 0.5f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glEnable(GL_SCISSOR_TEST);
+  BindTextures();
+  ext->glGenProgramsARB(4, programNames);
+  constexpr const char* kSamples =
+      "TEX a, fragment.texcoord[0], texture[0], 2D;\nTEX b, fragment.texcoord[1], texture[1], 2D;\n";
+  DefineProgram(0, (std::string(kSamples) + "MAD result.color, a, program.local[0], b;").c_str());
+  Local(0.5f, 0.25f, 0.75f);
+  DefineProgram(1, (std::string(kSamples) + "SUB a, a, b;\nMUL result.color, a, program.local[0];").c_str());
+  Local(1.0f, 0.5f, 0.125f);
+  DefineProgram(2, (std::string(kSamples) + "LRP result.color, program.local[0], a, b;").c_str());
+  Local(0.25f, 0.75f, 0.5f);
+  DefineProgram(3, "TEX b, fragment.texcoord[1], texture[1], 2D;\nMUL result.color, b, program.env[2];");
+  ext->glProgramEnvParameter4fARB(GL_FRAGMENT_PROGRAM_ARB, 2, 0.75f, 1.0f, 0.5f, 1.0f);
+  glEnable(GL_FRAGMENT_PROGRAM_ARB);
+  GiveStripes(3, 0xFF30C0F0u);
+
+  const std::function<void()> steps[] = {
+      [] { Bind(0); },
+      [] { Bind(1); },
+      [] { Bind(2); },
+      [] { Bind(0); },
+      [] {
+        Bind(1);
+        Local(0.25f, 1.0f, 1.0f);
+      },
+      [] { Bind(2); },
+      [] { Bind(1); },
+      [] {
+        Bind(0);
+        glBindTexture(GL_TEXTURE_2D, 3);  // unit 0's texture in place of the checker
+      },
+      [] { Bind(2); },
+      [] {
+        GiveStripes(3, 0xFFF03060u);
+        Bind(0);
+      },
+      [] { Bind(3); },
+      [] { Bind(2); },
+      [] {
+        Bind(1);
+        glBindTexture(GL_TEXTURE_2D, 1);
+      },
+      [] { Bind(0); },
+      [] { Bind(3); },
+      [] { ext->glProgramEnvParameter4fARB(GL_FRAGMENT_PROGRAM_ARB, 2, 0.25f, 0.5f, 1.0f, 1.0f); },
+  };
+  // One viewport for the grid, and each cell's square placed by its vertices: nothing but the steps changes state.
+  const int side = size / kCells;
+  glViewport(0, 0, side * kCells, side * kCells);
+  glDisable(GL_SCISSOR_TEST);
+  SpanTheViewport(kCells, kCells);
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    steps[i]();
+    SquareAt(static_cast<float>(i % kCells), static_cast<float>(i / kCells));
+  }
+  glDisable(GL_FRAGMENT_PROGRAM_ARB);
+}
+
+class ProgramsInTurn : public TwoRoads, public ::testing::WithParamInterface<sim::Generation> {
+ protected:
+  ProgramsInTurn() : TwoRoads(kGridArea, GetParam()) { test::ext = &this->ext; }
+};
+
+TEST_P(ProgramsInTurn, EachCellShowsTheProgramJustBound) {
+  const Program program = [](int, int size) { DrawProgramsInTurn(size); };
+  const sim::Image software = Picture(false, program);
+  const sim::Image hardware = Picture(true, program);
+  EXPECT_GE(programDraws_, 16u) << "the card did not draw every cell";
+  ExpectEveryCellAlike(hardware, software);
+  EXPECT_GT(PixelsUnlikeTheFirst(hardware), hardware.pixels.size() / 10) << "the picture is nearly empty";
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, ProgramsInTurn, ::testing::Values(sim::Generation::kG3, sim::Generation::kG4),
+                         [](const auto& info) { return GenerationName(info.param); });
 
 }  // namespace
 }  // namespace zrv::test

@@ -273,6 +273,7 @@ void CoreClearDirtyState(GlContext& ctx) {
   dirty.DirtyB = {};
   dirty.DirtyC = {};
   dirty.DirtyD = 0;
+  dirty.DirtyUnitsRetakenAlike = 0;
   dirty.DirtyTextureUnits = 0;
   dirty.DirtyVertexShaderParts = {};
   dirty.DirtyFragmentProgramParts = {};

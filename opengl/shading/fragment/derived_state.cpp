@@ -12,6 +12,7 @@
 #include "opengl/state/dirty_bit_a.h"
 #include "opengl/state/dirty_bit_b.h"
 #include "opengl/state/dirty_parts.h"
+#include "opengl/state/dirty_state.h"
 #include "opengl/state/feature_state.h"
 #include "opengl/state/fixed_function_key.h"
 #include "opengl/state/fragment_input_enables.h"
@@ -69,21 +70,30 @@ void ChooseInterpolators(GlContext& ctx, const FragmentProgramUsage& usage) {
   ctx.geometry->fragmentFogUnit = derived.fogInterpolator;
 }
 
-void TakeOverTextureUnits(GlContext& ctx) {
+void TakeOverTextureUnits(GlContext& ctx, Flags<FragmentProgramPart> parts) {
   const DerivedFragmentProgramState& derived = ctx.fragmentProgram->derived;
+  uint32_t changed = 0;
   for (uint32_t unit = 0; unit < std::min(ctx.textureUnitCounts->MaxTextureImageUnits, kFpTextureUnitSlots); ++unit) {
-    ctx.textureEnables->TexCoordUnitEnables[unit].Clear(UnitEnable::kAnyTarget);
-    ctx.textureEnables->TexCoordUnitEnables[unit] |= derived.unitTargetBits[unit];
+    Flags<UnitEnable>& enables = ctx.textureEnables->TexCoordUnitEnables[unit];
+    const Flags<UnitEnable> before = enables;
+    enables.Clear(UnitEnable::kAnyTarget);
+    enables |= derived.unitTargetBits[unit];
+    if (enables != before) changed |= 1u << unit;
   }
   ctx.features->EnabledUnitLimit = std::max<uint32_t>(ctx.features->EnabledUnitLimit, derived.highestUnit + 1);
 
-  CoreMarkFragmentProgram(ctx, FragmentProgramPart::kAll);
-  CoreMarkTextureUnitsChanged(ctx, LowBits(ctx.textureUnitCounts->MaxActiveTextureUnits));
+  // Every unit is resolved again; a layer may pass over those that only this marked and whose targets stayed.
+  DirtyState& dirty = *ctx.dirty;
+  const uint32_t units = LowBits(ctx.textureUnitCounts->MaxActiveTextureUnits);
+  const uint32_t markedOtherwise = dirty.DirtyD & ~dirty.DirtyUnitsRetakenAlike;
+  CoreMarkFragmentProgram(ctx, parts);
+  CoreMarkTextureUnitsChanged(ctx, units);
+  dirty.DirtyUnitsRetakenAlike = units & ~changed & ~markedOtherwise;
 }
 
 }  // namespace
 
-void ProgUpdateFragmentProgramState(GlContext& ctx) {
+void ProgUpdateFragmentProgramState(GlContext& ctx, Flags<FragmentProgramPart> parts) {
   // A record without a valid program has used nothing.
   const FragmentProgramUsage& bound = ProgBoundFragmentProgram(ctx).usage;
   DescribeProgram(ctx, bound);
@@ -105,7 +115,7 @@ void ProgUpdateFragmentProgramState(GlContext& ctx) {
   CoreUpdateFixedFog(ctx);
 
   ctx.features->fragmentTexCoordUnits = enabled ? usage.texCoordMask : ctx.fragmentShaders->textureUnitMask;
-  enabled ? TakeOverTextureUnits(ctx) : CoreMarkDirty(ctx, DirtyBitB::kBufferSelection);
+  enabled ? TakeOverTextureUnits(ctx, parts) : CoreMarkDirty(ctx, DirtyBitB::kBufferSelection);
 }
 
 }  // namespace zrv::gl

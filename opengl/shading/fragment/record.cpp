@@ -53,8 +53,8 @@ bool PrepareCandidate(GlContext& ctx, FragmentProgramRecord& candidate, std::str
   return true;
 }
 
-void NoteProgramChanged(GlContext& ctx) {
-  ProgUpdateFragmentProgramState(ctx);
+void NoteProgramChanged(GlContext& ctx, Flags<FragmentProgramPart> parts = FragmentProgramPart::kAll) {
+  ProgUpdateFragmentProgramState(ctx, parts);
   ctx.fragmentProgram->programChanged = true;
 }
 
@@ -141,7 +141,9 @@ void ProgLoadFragmentProgram(GlContext& ctx, GLenum format, std::string_view tex
 }
 
 void ProgBindFragmentProgram(GlContext& ctx, uint32_t entryIndex) {
-  if (StoreIfChanged(ctx.programs->currentFragmentProgram, entryIndex)) NoteProgramChanged(ctx);
+  if (StoreIfChanged(ctx.programs->currentFragmentProgram, entryIndex)) {
+    NoteProgramChanged(ctx, FragmentProgramPart::kBinding);
+  }
 }
 
 FragmentProgramRecord& ProgBoundFragmentProgram(const GlContext& ctx) {
@@ -159,7 +161,9 @@ void ProgSetFragmentEnvParameter(GlContext& ctx, GLuint index, const Vec4& value
 }
 
 void ProgSetFragmentLocalParameter(GlContext& ctx, GLuint index, const Vec4& value) {
-  SetParameter(ctx, FindLocalParameter(ctx, index), value);
+  Vec4* parameter = FindLocalParameter(ctx, index);
+  if (parameter && *parameter != value) ++ProgBoundFragmentProgram(ctx).parametersVersion;
+  SetParameter(ctx, parameter, value);
 }
 
 bool ProgGetFragmentEnvParameter(GlContext& ctx, GLuint index, Vec4& value) {

@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <string_view>
 
+#include "common/flags.h"
 #include "opengl/base/allocation.h"
 #include "opengl/base/vector.h"
 #include "opengl/shading/fragment/code.h"
 #include "opengl/state/compiled_fragment_form.h"
+#include "opengl/state/dirty_parts.h"
 
 namespace zrv::gl {
 
@@ -33,6 +35,7 @@ struct FragmentProgramRecord {
   FragmentProgramUsage usage;  // a copy of the parsed program's
   FragmentProgramNativeCounts native;
   std::array<Vec4, kFpParameterSlots> localParameters{};
+  uint32_t parametersVersion = 0;  // counts the changes of localParameters, which contexts that share it see
   CompiledFragmentForms compiled;
   Owned<ParsedFragmentProgram> parsed;
 };
@@ -65,6 +68,6 @@ bool ProgGetFragmentEnvParameter(GlContext& ctx, GLuint index, Vec4& value);
 bool ProgGetFragmentLocalParameter(GlContext& ctx, GLuint index, Vec4& value);
 
 // Brings everything that depends on the bound program and its enable up to date, and marks what that changes.
-void ProgUpdateFragmentProgramState(GlContext& ctx);
+void ProgUpdateFragmentProgramState(GlContext& ctx, Flags<FragmentProgramPart> parts = FragmentProgramPart::kAll);
 
 }  // namespace zrv::gl

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <utility>
 
 #include "opengl/base/call_if_set.h"
 #include "opengl/base/coord_unit_counts.h"
@@ -332,7 +333,12 @@ void G3SelectFixedFunctionVertexProgram(GlContext& ctx) {
 
 void G3ValidateAndSelectFixedFunctionProgram(GlContext& ctx) {
   const bool full = ctx.validation->StateChangePending;
+  bool& programAlone = G3(ctx).paths->fragmentProgramAlone;
+  programAlone = false;
   G3ValidateState(ctx);
+  // A fragment program bound in another's place with the same needs leaves the key, and so the program and its
+  // constants, as the last pass loaded them.
+  if (std::exchange(programAlone, false)) return;
   // Also after a switch to the engine, which selects before the pass has built the key again.
   if (!full || ctx.path->SoftwareTransformActive || ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading))
     return;

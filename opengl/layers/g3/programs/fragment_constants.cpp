@@ -27,18 +27,24 @@ class ConstantWriter {
     if (k >= kPixelConstants) return;
     std::array<uint32_t, kPixelConstants>* const components[] = {&record_.constRed, &record_.constGreen,
                                                                  &record_.constBlue, &record_.constAlpha};
-    uint32_t& word = (*components[component])[k];
-    const uint32_t converted = G3FloatToFp24(std::bit_cast<uint32_t>(value));
-    if (word == converted) return;
-    word = converted;
-    changed_ = true;
+    Put((*components[component])[k], value);
   }
   void Store(uint32_t k, const Vec4& value) {
-    for (uint32_t c = 0; c < 4; ++c) Store(k, c, value[c]);
+    if (k >= kPixelConstants) return;
+    Put(record_.constRed[k], value[0]);
+    Put(record_.constGreen[k], value[1]);
+    Put(record_.constBlue[k], value[2]);
+    Put(record_.constAlpha[k], value[3]);
   }
   bool Changed() const { return changed_; }
 
  private:
+  void Put(uint32_t& word, float value) {
+    const uint32_t converted = G3FloatToFp24(std::bit_cast<uint32_t>(value));
+    changed_ |= word != converted;
+    word = converted;
+  }
+
   PixelShaderRecord& record_;
   bool changed_ = false;
 };

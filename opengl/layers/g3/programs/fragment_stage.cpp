@@ -132,17 +132,43 @@ void ForgetLoaded(GlContext& ctx, const PixelShaderRecord& record) {
   if (shaders.loadedPixelShader == &record) shaders.loadedPixelShader = nullptr;
 }
 
+// Nothing that the constants come from changed since they were refreshed. A rectangle's scale comes from its texture
+// object, which another context may resize: those are refreshed each time.
+bool ConstantsStillHold(const G3PixelShaderState& shaders, const FragmentProgramRecord& program,
+                        const PixelShaderRecord& record, bool compiled) {
+  if (compiled || record.driverConstFlags >> kG3FirstRectangleFlag != 0) return false;
+  return std::ranges::any_of(shaders.constantsStamps, [&](const G3PixelShaderState::ConstantsStamp& stamp) {
+    return stamp.record == &record && stamp.epoch == shaders.constantsEpoch &&
+           stamp.parametersVersion == program.parametersVersion;
+  });
+}
+
+void StampConstants(G3PixelShaderState& shaders, const FragmentProgramRecord& program,
+                    const PixelShaderRecord& record) {
+  auto& stamps = shaders.constantsStamps;
+  auto stamp = std::ranges::find(stamps, &record, &G3PixelShaderState::ConstantsStamp::record);
+  if (stamp == stamps.end()) {
+    stamp = stamps.begin() + shaders.nextConstantsStamp;
+    shaders.nextConstantsStamp = (shaders.nextConstantsStamp + 1) % stamps.size();
+  }
+  *stamp = {.record = &record, .epoch = shaders.constantsEpoch, .parametersVersion = program.parametersVersion};
+}
+
 // Every call ends here: the record becomes the program's, its constants follow state, and when the program is the
 // enabled stage the chip runs it. While a fragment shader is the stage, its record stays the one that selection works
 // on: a program loaded meanwhile is only compiled.
-void Refresh(GlContext& ctx, const FragmentProgramRecord& program, PixelShaderRecord& record, bool compiled) {
+void Refresh(GlContext& ctx, const FragmentProgramRecord& program, PixelShaderRecord& record, bool compiled,
+             bool inPass) {
   G3PixelShaderState& shaders = *G3(ctx).pixelShaders;
   if (compiled) ForgetLoaded(ctx, record);
   if (!ShaderIsTheStage(ctx)) shaders.programPixelShader = &record;
   shaders.fragmentProgramFallback = 0;
-  const bool changed = program.parsed->isIlText ? G3RefreshIlShaderConstants(ctx, program, record)
-                                                : G3RefreshFragmentProgramConstants(ctx, *program.parsed, record);
-  if (changed) shaders.loadedPixelShader = nullptr;
+  if (!inPass || !ConstantsStillHold(shaders, program, record, compiled)) {
+    const bool changed = program.parsed->isIlText ? G3RefreshIlShaderConstants(ctx, program, record)
+                                                  : G3RefreshFragmentProgramConstants(ctx, *program.parsed, record);
+    if (changed) shaders.loadedPixelShader = nullptr;
+    StampConstants(shaders, program, record);
+  }
   if (!ProgramIsTheStage(ctx)) return;
   G3SetPixelShaderOutputFormats(record, G3(ctx).texEnv->outputs);
   G3ActivatePixelShader(ctx, &record, compiled);
@@ -174,6 +200,9 @@ void G3ForgetFreedPixelShaderRecord(GlContext& ctx, const CompiledFragmentForm* 
   if (shaders == nullptr) return;
   if (shaders->programPixelShader == form) shaders->programPixelShader = nullptr;
   if (shaders->loadedPixelShader == form) shaders->loadedPixelShader = nullptr;
+  for (G3PixelShaderState::ConstantsStamp& stamp : shaders->constantsStamps) {
+    if (stamp.record == form) stamp = {};
+  }
 }
 
 void G3RecompileFragmentStage(GlContext& ctx) {
@@ -184,7 +213,9 @@ void G3RecompileFragmentStage(GlContext& ctx) {
   }
 }
 
-bool G3CompileFragmentProgram(GlContext& ctx, FragmentProgramRecord& program, bool force) {
+namespace {
+
+bool CompileAndRefresh(GlContext& ctx, FragmentProgramRecord& program, bool force, bool inPass) {
   const HardwareLock lock(ctx.SharesObjects);
   if (!lock) return false;
   bool fresh = false;
@@ -202,8 +233,18 @@ bool G3CompileFragmentProgram(GlContext& ctx, FragmentProgramRecord& program, bo
       return false;
     }
   }
-  Refresh(ctx, program, *record, compile);
+  Refresh(ctx, program, *record, compile, inPass);
   return true;
+}
+
+}  // namespace
+
+bool G3CompileFragmentProgram(GlContext& ctx, FragmentProgramRecord& program, bool force) {
+  return CompileAndRefresh(ctx, program, force, false);
+}
+
+bool G3CompileFragmentProgramInPass(GlContext& ctx, FragmentProgramRecord& program) {
+  return CompileAndRefresh(ctx, program, false, true);
 }
 
 bool G3CompileFragmentShaderInForce(GlContext& ctx) {
@@ -243,7 +284,7 @@ bool G3CompileFragmentShaderInForce(GlContext& ctx) {
 bool G3UpdateFragmentStage(GlContext& ctx) {
   G3PixelShaderState& shaders = *G3(ctx).pixelShaders;
   if (ProgramIsTheStage(ctx)) {
-    if (!G3CompileFragmentProgram(ctx, ProgFragmentProgramThatRuns(ctx), false)) shaders.fragmentProgramFallback = 1;
+    if (!G3CompileFragmentProgramInPass(ctx, ProgFragmentProgramThatRuns(ctx))) shaders.fragmentProgramFallback = 1;
     return shaders.programPixelShader != nullptr && shaders.fragmentProgramFallback == 0;
   }
   if (ShaderIsTheStage(ctx)) {

@@ -13,6 +13,9 @@ struct GlContext;
 // or marked for rebuilding. False when it does not fit ("program exceeded native resources" then stands as the
 // program error string), when an IL text is refused, or when there is no memory for the record.
 bool G3CompileFragmentProgram(GlContext& ctx, FragmentProgramRecord& program, bool force);
+// The same from a validation pass, which refreshes the constants only where what they come from may have changed
+// since they last were.
+bool G3CompileFragmentProgramInPass(GlContext& ctx, FragmentProgramRecord& program);
 
 // The CompileFragmentShader slot: the fragment shader in force. False when it does not fit or no record could be made;
 // the context then draws it on the software pipeline.

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "opengl/layers/g3/programs/pixel_shader_record.h"
+#include "opengl/state/face_materials.h"
 
 namespace zrv::gl {
 
@@ -63,6 +64,19 @@ struct G3PixelShaderState {
   void (*recompileProgram)(GlContext&) = nullptr;
   // The units bound to a rectangle texture when the compiled programs and shaders were last told of them.
   uint32_t rectangleUnits = 0;
+  // Counts the passes that may have changed what a program's constants come from, never 0, and the materials as the
+  // last of them found them: glMaterial between glBegin and glEnd changes them without marking the state.
+  uint32_t constantsEpoch = 1;
+  PerFace<MaterialRecord> constantsMaterials{};
+  // The programs' records whose constants were refreshed last, with the count above and the program's count of
+  // changes to its local parameters at the time; the oldest gives way.
+  struct ConstantsStamp {
+    const PixelShaderRecord* record = nullptr;
+    uint32_t epoch = 0;
+    uint32_t parametersVersion = 0;
+  };
+  std::array<ConstantsStamp, 4> constantsStamps{};
+  uint32_t nextConstantsStamp = 0;
   // The records of the layer's internal operations.
   std::array<PixelShaderRecord, kG3BuiltinPixelShaders> builtins{};
 };

@@ -324,7 +324,7 @@ void G3ReselectPixelShader(GlContext& ctx) {
   G3ContextState& state = G3(ctx);
   if (ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentShading)) {
     if (ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentProgram)) {
-      G3CompileFragmentProgram(ctx, ProgFragmentProgramThatRuns(ctx), false);
+      G3CompileFragmentProgramInPass(ctx, ProgFragmentProgramThatRuns(ctx));
     } else if (ctx.layerPrograms->CompileFragmentShader != nullptr) {
       ctx.layerPrograms->CompileFragmentShader(ctx);
     }

@@ -29,6 +29,7 @@
 #include "opengl/layers/g3/validate/dispatch.h"
 #include "opengl/layers/g3/validate/emulation.h"
 #include "opengl/layers/g3/validate/paths.h"
+#include "opengl/layers/g3/validate/program_rebind.h"
 #include "opengl/layers/g3/validate/raster_path.h"
 #include "opengl/layers/g3/validate/validate_state.h"
 #include "opengl/shading/fixed/generate.h"
@@ -274,11 +275,22 @@ void FinishPass(GlContext& ctx) {
   CallIfSet(ctx.layerValidation->UpdateBlendControl, ctx);
   EmitDirtyState(ctx);
   CoreClearDirtyState(ctx);
+  G3KeepFragmentProgramNeeds(ctx);
+}
+
+// The pixel shader is the program's already: what a pass does after it, for the groups that a program marks.
+void FinishRetakenProgram(GlContext& ctx) {
+  G3(ctx).paths->carriedDirtyA |= ctx.dirty->DirtyA.ToWord();
+  CallIfSet(ctx.layerValidation->ResetHardwareState, ctx);
+  CallIfSet(ctx.layerValidation->UpdateBlendControl, ctx);
+  EmitDirtyState(ctx);
+  CoreClearDirtyState(ctx);
 }
 
 void SwitchToSoftware(GlContext& ctx) {
   ValidationState& validation = Validation(ctx);
   DirtyState& dirty = *ctx.dirty;
+  G3ForgetFragmentProgramNeeds(ctx);
   CoreClearDirtyState(ctx);
   ctx.immediate->dispatchChangeWord = kDispatchHandOver;
   G3InstallSoftwareDispatch(ctx);
@@ -342,6 +354,7 @@ void FullDerivation(GlContext& ctx) {
   EmitDirtyState(ctx);
   CoreClearDirtyState(ctx);
   paths.carriedDirtyA = paths.carriedDirtyB = 0;
+  G3KeepFragmentProgramNeeds(ctx);
 }
 
 // The software pipeline only takes note of what changed: a pixel command that finds a backlog asks for the full
@@ -375,7 +388,8 @@ bool PassedToShaderMode(GlContext& ctx, bool shaderMode) {
   return false;
 }
 
-// Nothing changed but the matrices, or nothing at all: true when the pass ends without deriving the rest.
+// Nothing changed but the matrices or the fragment program, or nothing at all: true when the pass ends without
+// deriving the rest.
 bool ValidatedWithoutDerivation(GlContext& ctx) {
   if (!Validation(ctx).StateChangePending) {
     EmitDirtyState(ctx);
@@ -384,6 +398,11 @@ bool ValidatedWithoutDerivation(GlContext& ctx) {
   }
   if (OnlyMatricesChanged(*ctx.dirty) && !HwProjectionHidesClipPlanes(ctx)) {
     ValidateMatricesOnly(ctx);
+    return true;
+  }
+  if (G3FollowRetakenFragmentProgram(ctx)) {
+    FinishRetakenProgram(ctx);
+    G3(ctx).paths->fragmentProgramAlone = true;
     return true;
   }
   return false;
@@ -502,6 +521,7 @@ Pass RunPass(GlContext& ctx, bool shaderMode) {
   DirtyState& dirty = *ctx.dirty;
   PathRecords& paths = *G3(ctx).paths;
   HwFlushUnusableStream(ctx);
+  G3FollowFragmentConstantSources(ctx);
   KeepForSoftware(dirty);
   if (PassedToShaderMode(ctx, shaderMode)) return Pass::kDone;
   UpdateMatrices(ctx);
@@ -551,6 +571,7 @@ void G3ValidateStateInShaderMode(GlContext& ctx) {
 }
 
 void G3ValidateSoftwareState(GlContext& ctx) {
+  G3ForgetFragmentProgramNeeds(ctx);
   G3(ctx).paths->fixedFunctionProgramFailed = false;
   ctx.fixedFunction->ffProgramFailed = false;
   if (Validation(ctx).StateChangePending) G3SelectMultisampleProcs(ctx);

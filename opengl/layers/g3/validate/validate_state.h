@@ -4,9 +4,11 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "common/bit_field.h"
 #include "opengl/state/context_proc.h"
+#include "opengl/state/fragment_program_state.h"
 
 namespace zrv::gl {
 
@@ -63,6 +65,16 @@ struct VertexOutputWords {
   friend bool operator==(const VertexOutputWords&, const VertexOutputWords&) = default;
 };
 
+// What a pass derives the texture units, coordinate sets and interpolators from, of the fragment program's needs:
+// while these stay, a program bound in place of another changes only the pixel shader.
+struct FragmentProgramNeeds {
+  DerivedFragmentProgramState derived;
+  uint32_t texCoordUnits = 0;
+  uint32_t enabledUnitLimit = 0;
+  uint32_t inputEnables = 0;
+  friend bool operator==(const FragmentProgramNeeds&, const FragmentProgramNeeds&) = default;
+};
+
 struct VertexBlendUnits {
   std::array<uint32_t, 4> units{};
   uint32_t count = 0;
@@ -100,6 +112,9 @@ struct PathRecords {
   bool shaderOutputsPending = false;  // the shader's output words go into the shadow before the next emission
   bool shaderModeEntered = false;     // shader mode was entered and has not been left
   VertexBlendUnits blend;
+  // As the last pass on the fixed functions' path that finished found them; empty before one, and after another path.
+  std::optional<FragmentProgramNeeds> programNeeds;
+  bool fragmentProgramAlone = false;  // the last pass followed only a fragment program bound in another's place
 
   // Transform path and procedure selection.
   bool softwarePathMarker = false;
