@@ -92,5 +92,21 @@ TEST_P(FragmentPosition, IsTheWindowPositionOnBothRoads) {
 INSTANTIATE_TEST_SUITE_P(Boards, FragmentPosition, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// With 31 parameters the pixel program's constants leave no room for the viewport's two registers: the processor
+// draws the program, and draws it as the software road does.
+class CrowdedFragmentPosition : public TwoRoads {
+ protected:
+  CrowdedFragmentPosition() : TwoRoads(WindowArea{40, 30, 64, 64}, sim::Generation::kG4) { test::ext = &this->ext; }
+};
+
+TEST_F(CrowdedFragmentPosition, IsDrawnByTheProcessor) {
+  ExpectTheRoadsAgreeOnTheProcessor([](int, int) {
+    std::string body = "TEMP t; MOV t, fragment.position;";
+    for (int k = 1; k <= 30; ++k) body += " ADD t, t, {0, 0, 0, " + std::to_string(k) + "};";
+    UseProgram(body + " MUL result.color, t, {0.015625, 0.015625, 1, 0};");
+    DrawQuad(1);
+  });
+}
+
 }  // namespace
 }  // namespace zrv::test
