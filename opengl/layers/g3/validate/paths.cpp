@@ -44,6 +44,7 @@
 #include "opengl/state/fog_state.h"
 #include "opengl/state/fragment_input_enables.h"
 #include "opengl/state/fragment_program_enables.h"
+#include "opengl/state/fragment_program_state.h"
 #include "opengl/state/geometry_state.h"
 #include "opengl/state/layer_validation_slots.h"
 #include "opengl/state/layer_vertex_slots.h"
@@ -370,9 +371,15 @@ VertexOutputWords ComputeOutputWords(const GlContext& ctx) {
   if (fogEnables.Has(FogEnable::kFixedFog)) words.colorWord |= secondary;
 
   uint32_t units = OutputUnits(ctx);
-  if (ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentProgram) &&
-      fragmentInputEnables.Has(FragmentInputEnable::kFragmentProgramFog)) {
-    words.textureComponents |= FourComponents(ctx.geometry->fragmentFogUnit);
+  if (ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentProgram)) {
+    if (fragmentInputEnables.Has(FragmentInputEnable::kFragmentProgramFog)) {
+      words.textureComponents |= FourComponents(ctx.geometry->fragmentFogUnit);
+    }
+    // The program's window position is interpolated from the clip position that the engine copies into a free set.
+    const uint32_t positionUnit = ctx.fragmentProgram->derived.positionInterpolator;
+    if (fragmentInputEnables.Has(FragmentInputEnable::kFragmentProgramPosition) && positionUnit < kFixedFunctionUnits) {
+      words.textureComponents |= FourComponents(positionUnit);
+    }
   }
   for (uint32_t unit = 0; unit < kFixedFunctionUnits; ++unit) {
     if (((units >> unit) & 1) == 0) continue;

@@ -33,6 +33,7 @@
 #include "opengl/state/fragment_enables.h"
 #include "opengl/state/fragment_input_enables.h"
 #include "opengl/state/fragment_program_enables.h"
+#include "opengl/state/fragment_program_state.h"
 #include "opengl/state/geometry_state.h"
 #include "opengl/state/layer_hooks.h"
 #include "opengl/state/layer_surface_slots.h"
@@ -245,9 +246,12 @@ uint32_t ChooseCoordinateUnits(const GlContext& ctx, std::array<int32_t, kCoordi
   uint32_t count = 0;
   if (fragmentProgramEnables.Has(FragmentProgramEnable::kFragmentShading)) {
     uint32_t mask = ctx.features->fragmentTexCoordUnits;
-    if (fragmentProgramEnables.Has(FragmentProgramEnable::kFragmentProgram) &&
-        ctx.fragmentInputEnables->Has(FragmentInputEnable::kFragmentProgramFog)) {
-      mask |= 1u << ctx.geometry->fragmentFogUnit;
+    if (fragmentProgramEnables.Has(FragmentProgramEnable::kFragmentProgram)) {
+      const FragmentInputEnables& inputs = *ctx.fragmentInputEnables;
+      if (inputs.Has(FragmentInputEnable::kFragmentProgramFog)) mask |= 1u << ctx.geometry->fragmentFogUnit;
+      // The set that carries the program's position, as the fog's carries the fog coordinate.
+      const uint32_t positionUnit = ctx.fragmentProgram->derived.positionInterpolator;
+      if (inputs.Has(FragmentInputEnable::kFragmentProgramPosition) && positionUnit < 32) mask |= 1u << positionUnit;
     }
     for (uint32_t unit = 0; unit < sets; ++unit) {
       if (((mask >> unit) & 1) != 0) units[count++] = static_cast<int32_t>(unit);

@@ -7,6 +7,7 @@
 #include "opengl/layers/g4/programs/il_writer.h"
 #include "opengl/state/fog_state.h"
 #include "opengl/state/fragment_program_state.h"
+#include "opengl/state/viewport_state.h"
 
 namespace zrv::gl {
 namespace {
@@ -85,6 +86,7 @@ class FragmentStream {
       writer_.Word(IlOpcodeWord(IL_DCLT) | IlDcltKind::Encode(KindOf(program_.usage.unitTargets[unit])) |
                    IlDcltUnit::Encode(unit));
     }
+    if (program_.usage.readsPosition) AppendPosition();
     for (const FragmentProgramInstruction& instruction : program_.instructions) {
       if (instruction.opcode == FP_OP_END) break;
       Translate(instruction);
@@ -101,7 +103,7 @@ class FragmentStream {
       case FP_ITEM_COLOR: return IlRegisterWord(binding.index == 0 ? kIlColor0 : kIlColor1, 0);
       // The fog output holds the vertex's fog share; the distance that the program reads travels in a set of its own.
       case FP_ITEM_FOGCOORD: return IlRegisterWord(kIlTexCoord, ctx_.fragmentProgram->derived.fogInterpolator);
-      case FP_ITEM_POSITION: return IlRegisterWord(kIlTexCoord, ctx_.fragmentProgram->derived.positionInterpolator);
+      case FP_ITEM_POSITION: return IlRegisterWord(kIlTemporary, PositionTemporary());
       default: return IlRegisterWord(kIlTexCoord, static_cast<uint32_t>(binding.index));
     }
   }
@@ -153,6 +155,29 @@ class FragmentStream {
   }
 
   uint32_t FogTemporary() const { return static_cast<uint32_t>(program_.temporaryCount); }
+  // After the fog's two.
+  uint32_t PositionTemporary() const { return FogTemporary() + 2; }
+
+  // The pixel program has no window position of its own: the vertices carry their clip position in a coordinate set,
+  // and its division by w and the viewport's scale and offset give window x, y, the depth and 1/w.
+  void AppendPosition() {
+    const uint32_t position = IlRegisterWord(kIlTemporary, PositionTemporary());
+    const uint32_t clip = IlRegisterWord(kIlTexCoord, ctx_.fragmentProgram->derived.positionInterpolator);
+    const uint32_t scale = IlRegisterWord(kIlConstant, G4FragmentViewportRegister(program_));
+    const uint32_t offset = IlRegisterWord(kIlConstant, G4FragmentViewportRegister(program_) + 1);
+    writer_.Opcode(IL_RCP);
+    writer_.Operand(position, IlWriteModifier(1u << kW));
+    writer_.Operand(clip, Replicated(kIlSelectW));
+    writer_.Opcode(IL_MUL);
+    writer_.Operand(position, IlWriteModifier(0b0111));
+    writer_.Operand(clip, kIlIdentitySwizzle);
+    writer_.Operand(position, Replicated(kIlSelectW));
+    writer_.Opcode(IL_MAD);
+    writer_.Operand(position, IlWriteModifier(0b0111));
+    writer_.Operand(position, kIlIdentitySwizzle);
+    writer_.Operand(scale, kIlIdentitySwizzle);
+    writer_.Operand(offset, kIlIdentitySwizzle);
+  }
 
   static uint32_t Replicated(uint32_t component, bool negate = false) {
     uint32_t modifier = 0;
@@ -226,6 +251,16 @@ std::array<Vec4, 2> G4FragmentFogConstants(const GlContext& ctx, const ParsedFra
     default: break;
   }
   return {ramp, Vec4{fog.color[0], fog.color[1], fog.color[2], fog.color[3]}};
+}
+
+std::array<Vec4, 2> G4FragmentViewportConstants(const GlContext& ctx) {
+  const WindowRect& v = ctx.viewport->Viewport;
+  const double nearValue = ctx.viewport->DepthRangeNear, farValue = ctx.viewport->DepthRangeFar;
+  const double halfWidth = v.width / 2.0, halfHeight = v.height / 2.0;
+  return {Vec4{static_cast<float>(halfWidth), static_cast<float>(halfHeight),
+               static_cast<float>((farValue - nearValue) / 2), 0.0f},
+          Vec4{static_cast<float>(v.x + halfWidth), static_cast<float>(v.y + halfHeight),
+               static_cast<float>((nearValue + farValue) / 2), 0.0f}};
 }
 
 bool G4BuildFragmentProgramStream(const GlContext& ctx, const ParsedFragmentProgram& program, uint32_t textureUnits,

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "opengl/base/vector.h"
+#include "opengl/il/pixel_program.h"
 #include "opengl/layers/g4/programs/il_writer.h"
 #include "opengl/shading/fragment/code.h"
 
@@ -23,6 +24,17 @@ inline uint32_t G4FragmentFogRegister(const ParsedFragmentProgram& program) {
   return static_cast<uint32_t>(program.parameters.size());
 }
 std::array<Vec4, 2> G4FragmentFogConstants(const GlContext& ctx, const ParsedFragmentProgram& program);
+
+// A program that reads the fragment position takes two registers more, after the fog's: the viewport's scale and
+// offset, which take the position from clip coordinates to the window's. A program whose parameters leave no room for
+// them is drawn by the software pipeline.
+inline uint32_t G4FragmentViewportRegister(const ParsedFragmentProgram& program) {
+  return G4FragmentFogRegister(program) + (program.fogMode != 0 ? 2 : 0);
+}
+inline bool G4FragmentViewportFits(const ParsedFragmentProgram& program) {
+  return !program.usage.readsPosition || G4FragmentViewportRegister(program) + 2 <= kIlPixelConstants;
+}
+std::array<Vec4, 2> G4FragmentViewportConstants(const GlContext& ctx);
 
 // Calls send(register, value) for each literal of the program, which the stream reads from constant bank 3.
 template <typename Send>

@@ -113,6 +113,11 @@ void G4UploadFragmentProgramParameters(GlContext& ctx, const FragmentProgramReco
     const std::array<Vec4, 2> fog = G4FragmentFogConstants(ctx, parsed);
     for (uint32_t i = 0; i < fog.size(); ++i) SetConstant(ctx, G4FragmentFogRegister(parsed) + i, fog[i]);
   }
+  if (parsed.usage.readsPosition && G4FragmentViewportFits(parsed)) {
+    const std::array<Vec4, 2> viewport = G4FragmentViewportConstants(ctx);
+    for (uint32_t i = 0; i < viewport.size(); ++i)
+      SetConstant(ctx, G4FragmentViewportRegister(parsed) + i, viewport[i]);
+  }
 }
 
 bool G4CompileFragmentProgram(GlContext& ctx, FragmentProgramRecord& program, bool force) {

@@ -26,12 +26,14 @@
 #include "opengl/layers/g4/draw/streams.h"
 #include "opengl/layers/g4/g4_context.h"
 #include "opengl/layers/g4/programs/draw_programs.h"
+#include "opengl/layers/g4/programs/fragment_program.h"
 #include "opengl/layers/g4/programs/pixel_programs.h"
 #include "opengl/layers/g4/programs/shader_binding.h"
 #include "opengl/layers/g4/state/surface_hooks.h"
 #include "opengl/layers/g4/texture/textures.h"
 #include "opengl/layers/g4/validate/dispatch.h"
 #include "opengl/shading/fixed/generate.h"
+#include "opengl/shading/fragment/record.h"
 #include "opengl/state/color_enables.h"
 #include "opengl/state/current_state.h"
 #include "opengl/state/dirty_bit_a.h"
@@ -629,6 +631,13 @@ bool ProgramReadsRectangles(const GlContext& ctx) {
                              [](Flags<UnitEnable> targets) { return targets.Has(UnitEnable::kTextureRectangle); });
 }
 
+// The viewport registers that a program's window position needs may find no room after its parameters.
+bool ProgramPositionHasNoRoom(const GlContext& ctx) {
+  if (!ctx.fragmentProgramEnables->Has(FragmentProgramEnable::kFragmentProgram)) return false;
+  const FragmentProgramRecord& program = ProgFragmentProgramThatRuns(ctx);
+  return program.parsed && !program.parsed->isIlText && !G4FragmentViewportFits(*program.parsed);
+}
+
 }  // namespace
 
 // The software pipeline rasterises whatever it transforms, the primitive that the processor takes from the card
@@ -636,7 +645,7 @@ bool ProgramReadsRectangles(const GlContext& ctx) {
 // leave as they were when it last rasterised.
 void G4ChooseRasterPath(GlContext& ctx) {
   bool fallback = ctx.rasterPathSettings->forceSoftware || ctx.feedback->RenderMode != GL_RENDER ||
-                  RasterFeaturesLeftToProcessor(ctx) || ProgramReadsRectangles(ctx) ||
+                  RasterFeaturesLeftToProcessor(ctx) || ProgramReadsRectangles(ctx) || ProgramPositionHasNoRoom(ctx) ||
                   (ctx.path->SoftwareTransformActive && CardCannotTransform(ctx));
   const uint32_t stageSampled = StageSampledUnits(ctx);
   for (uint32_t unit = 0; unit < SampledUnits(ctx) && !fallback; ++unit) {
