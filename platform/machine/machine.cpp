@@ -7,6 +7,8 @@
 #include "platform/adapter/adapter.h"
 #include "platform/kernel/kernel.h"
 #include "platform/machine/boot_refused.h"
+#include "platform/machine/loaded_drivers.h"
+#include "platform/machine/module.h"
 #include "platform/opengl32/system_opengl.h"
 #include "platform/win32/win32.h"
 
@@ -22,8 +24,15 @@ constexpr const char* kClientDriver = "zrvogl.dll";
 constexpr const char* kMiniportService = "ZRVQVLZE";
 
 Machine* currentMachine = nullptr;
+const Module* loadedMiniport = nullptr;
+const Module* loadedDisplayDriver = nullptr;
 
 }  // namespace
+
+void StartLoadedDrivers(const Module* miniport, const Module* displayDriver) {
+  loadedMiniport = miniport;
+  loadedDisplayDriver = displayDriver;
+}
 
 BootRefused::BootRefused(const std::string& why, std::vector<std::string> problems)
     : std::runtime_error([&] {
@@ -79,7 +88,12 @@ void Machine::Boot() {
 }
 
 void Machine::StartMiniport() {
-  const VP_STATUS status = videoPort().Start();
+  VideoPort::DriverEntry* entry = nullptr;
+  if (loadedMiniport != nullptr) {
+    entry = loadedMiniport->Find<VideoPort::DriverEntry>("DriverEntry");
+    if (entry == nullptr) throw LoadError("the miniport has no DriverEntry");
+  }
+  const VP_STATUS status = videoPort().Start(entry);
   if (status != NO_ERROR) throw std::runtime_error("the miniport did not start: status " + std::to_string(status));
 }
 
@@ -96,7 +110,13 @@ void Machine::StartDisplayDriver() {
   if (!registry_.HasKey(clientDriverKey)) registry_.Set(clientDriverKey, "Dll", RegistryValue::Text(kClientDriver));
 
   GraphicsEngine& engine = win32_->engine();
-  engine.LoadDriver(kDisplayDriver);
+  if (loadedDisplayDriver == nullptr) {
+    engine.LoadDriver(kDisplayDriver);
+  } else {
+    auto* entry = loadedDisplayDriver->Find<DisplayDriver::Entry>("DrvEnableDriver");
+    if (entry == nullptr) throw LoadError(std::string(kDisplayDriver) + " is not a display driver");
+    engine.StartDriver(*entry);
+  }
   for (View& view : videoPort().Views()) {
     const auto ioControl = [&view](DWORD code, void* input, DWORD inputSize, void* output, DWORD outputSize,
                                    DWORD& returned) {
