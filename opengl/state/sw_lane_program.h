@@ -38,6 +38,7 @@ struct SwLaneStep {
   uint16_t to = 0;
   std::array<uint16_t, 3> from{};
   uint16_t instruction = 0;  // of a step that runs a whole instruction
+  bool whole = false;        // runs every component of its componentwise instruction
 };
 
 struct SwLaneProgram {

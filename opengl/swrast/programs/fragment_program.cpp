@@ -230,6 +230,11 @@ void AddSteps(SwLaneProgram& decoded, uint16_t index) {
     const bool direct = WritesInPlace(instruction);
     const uint16_t first = direct ? instruction.destination : kResultRows;
     const bool saturates = direct && instruction.saturates;
+    if (direct && instruction.writeMask == 0xF) {
+      bool negates = false;
+      for (uint32_t n = 0; n < SourceCount(plain); ++n) negates |= instruction.sources[n].negated != 0;
+      return AddStep(decoded, {StepKind(plain, negates, saturates), 0, 0, {}, index, true});
+    }
     for (uint32_t c = 0; c < 4; ++c) {
       if (!(instruction.writeMask & 1u << c)) continue;
       SwLaneStep step;
@@ -499,22 +504,40 @@ class LaneMachine {
     return source;
   }
 
-  // One component of a componentwise instruction, over every lane.
+  // One component of a componentwise instruction over every lane, from rows `from` into row `to`; bit n of
+  // `negated` negates source n.
   template <FpOpcode kOp, bool kNegates, bool kSaturates>
-  void RunStep(const SwLaneStep& step) {
-    const float* a = Row(step.from[0]);
-    const float* b = Row(step.from[1]);
-    const float* c = Row(step.from[2]);
-    float* to = rows_[step.to].data();
+  void RunComponent(const std::array<uint16_t, 3>& from, uint16_t to, uint32_t negated) {
+    const float* a = Row(from[0]);
+    const float* b = Row(from[1]);
+    const float* c = Row(from[2]);
+    float* into = rows_[to].data();
     const auto flip = [&](Float4 value, uint32_t n) {
       if constexpr (!kNegates) return value;
-      const Int4 sign = step.negated & 1u << n ? kSignBits : Int4{};
+      const Int4 sign = negated & 1u << n ? kSignBits : Int4{};
       return std::bit_cast<Float4>(std::bit_cast<Int4>(value) ^ sign);
     };
     for (int32_t at = 0; at < padded_; at += kGroup) {
       Float4 value = Componentwise<kOp>(flip(Load(a + at), 0), flip(Load(b + at), 1), flip(Load(c + at), 2));
       if constexpr (kSaturates) value = Saturated(value);
-      Put(to + at, value);
+      Put(into + at, value);
+    }
+  }
+
+  // A step of a componentwise instruction: one component, or all four of one that writes them all in place.
+  template <FpOpcode kOp, bool kNegates, bool kSaturates>
+  void RunStep(const SwLaneStep& step) {
+    if (!step.whole) return RunComponent<kOp, kNegates, kSaturates>(step.from, step.to, step.negated);
+    const SwLaneInstruction& instruction = code_.code[step.instruction];
+    for (uint32_t c = 0; c < 4; ++c) {
+      std::array<uint16_t, 3> from;
+      uint32_t negated = 0;
+      for (uint32_t n = 0; n < 3; ++n) {
+        const SwLaneOperand& source = instruction.sources[n < FpSourceCount(kOp) ? n : 0];
+        from[n] = source.rows[c];
+        negated |= (source.negated >> c & 1u) << n;
+      }
+      RunComponent<kOp, kNegates, kSaturates>(from, static_cast<uint16_t>(instruction.destination + c), negated);
     }
   }
 
