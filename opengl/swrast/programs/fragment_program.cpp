@@ -367,20 +367,19 @@ Float4 Scalar(const Quad& a, const Quad& b) {
   return value;
 }
 
+// The instructions whose components have equations of their own.
 template <FpOpcode kOp>
-Quad Compute(const Quad& a, const Quad& b, const Quad& c) {
+Quad Vector(const Quad& a, const Quad& b) {
   const Float4 zero{}, one = Splat(1.0f);
-  if constexpr (IsScalar(kOp)) {
-    const Float4 value = Scalar<kOp>(a, b);
-    return {value, value, value, value};
-  } else if constexpr (kOp == FP_OP_DST) {
+  if constexpr (kOp == FP_OP_DST) {
     return {one, a[1] * b[1], a[2], b[3]};
   } else if constexpr (kOp == FP_OP_SCS) {
     return {EachLane(a[0], [](float x) { return std::cos(x); }), EachLane(a[0], [](float x) { return std::sin(x); }),
             zero, zero};
   } else if constexpr (kOp == FP_OP_XPD) {
     return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0], zero};
-  } else if constexpr (kOp == FP_OP_LIT) {
+  } else {
+    static_assert(kOp == FP_OP_LIT);
     Quad out{one, zero, zero, one};
     for (size_t lane = 0; lane < kGroup; ++lane) {
       const float diffuse = std::max(a[0][lane], 0.0f);
@@ -390,9 +389,6 @@ Quad Compute(const Quad& a, const Quad& b, const Quad& c) {
       out[2][lane] = diffuse > 0.0f ? std::pow(specular, power) : 0.0f;
     }
     return out;
-  } else {
-    return {Componentwise<kOp>(a[0], b[0], c[0]), Componentwise<kOp>(a[1], b[1], c[1]),
-            Componentwise<kOp>(a[2], b[2], c[2]), Componentwise<kOp>(a[3], b[3], c[3])};
   }
 }
 
@@ -402,8 +398,10 @@ Float4 Saturated(Float4 value) {
   return Select(value < zero, zero, Select(one < value, one, value));
 }
 
-// Runs a decoded program over the register file. Each instruction goes through its fragments four at a time, and
-// reads all that it reads of four of them before it writes them, so that a destination may also be a source.
+// Runs a decoded program's steps over the register file, each over the lanes of a run four at a time. A step of one
+// component writes a row that no later component of its instruction reads (or the instruction computes into the
+// result rows and copies them); the other steps read all that they read of four lanes before they write them, so
+// that a destination may also be a source.
 class LaneMachine {
  public:
   // Readies the rows for runs of at most `lanes` fragments; `decoded` says whether the program was just decoded
@@ -428,7 +426,6 @@ class LaneMachine {
 
   SwRow* Rows() { return rows_; }
   const float* Row(uint32_t row) const { return rows_[row].data(); }
-  const float* ColorRow(uint32_t output) const { return Row(kColorRows + 4 * (output % kDrawBufferSlots)); }
   const float* Depth() const { return program_.usage.writesDepth ? Row(kDepthRows + kZ) : nullptr; }
 
   // Takes the inputs of a single fragment, as the first lane.
@@ -575,7 +572,7 @@ class LaneMachine {
     const Source a = SourceOf(instruction.sources[0]);
     const Source b = FpSourceCount(kOp) > 1 ? SourceOf(instruction.sources[1]) : a;
     for (int32_t at = 0; at < padded_; at += kGroup) {
-      const Quad value = Compute<kOp>(a.At<true>(at), b.At<true>(at), a.At<true>(at));
+      const Quad value = Vector<kOp>(a.At<true>(at), b.At<true>(at));
       for (uint32_t c = 0; c < 4; ++c) Put(rows_[kResultRows + c].data() + at, value[c]);
     }
   }
@@ -626,8 +623,11 @@ class LaneMachine {
   template <size_t kKind>
   static constexpr Proc ProcFor() {
     constexpr auto kOp = static_cast<FpOpcode>(kKind / 4);
-    if constexpr (IsComponentwise(kOp)) return &LaneMachine::RunStep<kOp, (kKind & 2) != 0, (kKind & 1) != 0>;
-    return &LaneMachine::RunWhole<kOp>;
+    if constexpr (IsComponentwise(kOp)) {
+      return &LaneMachine::RunStep<kOp, (kKind & 2) != 0, (kKind & 1) != 0>;
+    } else {
+      return &LaneMachine::RunWhole<kOp>;
+    }
   }
 
   template <size_t... kKinds>
@@ -672,12 +672,12 @@ SwProgramNeeds NeedsOf(const GlContext& ctx, const FragmentProgramUsage& usage) 
 // to the program's colour; the pipeline's own fog does not.
 void FinishColors(const GlContext& ctx, const ParsedFragmentProgram& program, const LaneMachine& machine,
                   uint32_t output, int32_t count, Color* colors) {
-  const float* rows = machine.ColorRow(output);
+  const uint32_t first = kColorRows + 4 * (output % kDrawBufferSlots);
   const float* fog = machine.Row(kSwFogRow);
   const Float4 zero{}, one = Splat(1.0f);
   for (int32_t at = 0; at < count; at += kGroup) {
     Quad value;
-    for (uint32_t c = 0; c < 4; ++c) value[c] = Load(rows + c * kSwBatch + at);
+    for (uint32_t c = 0; c < 4; ++c) value[c] = Load(machine.Row(first + c) + at);
     if (program.fogMode != 0) {
       Float4 factor;
       for (int32_t lane = 0; lane < kGroup; ++lane) factor[lane] = FogFactor(*ctx.fog, program.fogMode, fog[at + lane]);
