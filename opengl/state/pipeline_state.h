@@ -11,6 +11,7 @@
 #include "opengl/state/blend.h"
 #include "opengl/state/raster_flags.h"
 #include "opengl/state/span.h"
+#include "opengl/state/sw_lane_program.h"
 
 namespace zrv::gl {
 
@@ -85,6 +86,9 @@ struct SwPipelineState {
   // The colour of each output of the fragment program for the single fragment being written, where the program
   // writes more than one.
   SwProgramOutputs programOutputs{};
+
+  // The ARB fragment program in force, decoded for the spans.
+  SwLaneProgram laneProgram;
 
   // While an occlusion query or test is on, each fragment that passes every test counts. The count only runs on.
   bool countsSamples = false;

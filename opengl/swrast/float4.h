@@ -1,6 +1,7 @@
 // Four floats in one register, for the loops that run once for every fragment.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstdint>
 
@@ -24,5 +25,15 @@ inline Float4 WithAlpha(Float4 color, float alpha) { return Float4{color[0], col
 inline Float4 Min(Float4 a, Float4 b) { return a < b ? a : b; }
 inline Float4 Max(Float4 a, Float4 b) { return a > b ? a : b; }
 inline Float4 ClampTo(Float4 value, Float4 maximum) { return Min(Max(value, Float4{}), maximum); }
+
+// A block of four vectors of four turned about its diagonal: lane n of vector m becomes lane m of vector n.
+inline std::array<Float4, 4> Transposed(const std::array<Float4, 4>& rows) {
+  const Float4 low01 = __builtin_shufflevector(rows[0], rows[1], 0, 4, 1, 5);
+  const Float4 low23 = __builtin_shufflevector(rows[2], rows[3], 0, 4, 1, 5);
+  const Float4 high01 = __builtin_shufflevector(rows[0], rows[1], 2, 6, 3, 7);
+  const Float4 high23 = __builtin_shufflevector(rows[2], rows[3], 2, 6, 3, 7);
+  return {__builtin_shufflevector(low01, low23, 0, 1, 4, 5), __builtin_shufflevector(low01, low23, 2, 3, 6, 7),
+          __builtin_shufflevector(high01, high23, 0, 1, 4, 5), __builtin_shufflevector(high01, high23, 2, 3, 6, 7)};
+}
 
 }  // namespace zrv::gl

@@ -251,6 +251,7 @@ bool TestsAlpha(const GlContext& ctx) {
 void SwPickFragmentStages(GlContext& ctx) {
   SwStageList& list = ctx.pipeline->fragmentStages;
   list.Clear();
+  SwForgetLaneProgram(ctx);
   if (ctx.pipeline->Has(RASTER_STIPPLE)) list.Add(PolygonStipple);
   SwAddFragmentStages(ctx, list);
   ctx.pipeline->fusedSpanProc = SwPickFusedSpan(ctx);

@@ -1,7 +1,10 @@
-// ARB fragment programs, run from their parsed form.
+// ARB fragment programs, decoded once into a lane machine's form and run over the fragments of a span, four lanes to
+// an operation.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "opengl/shading/fragment/parameters.h"
@@ -21,241 +24,630 @@ const ParsedFragmentProgram* RunnableProgram(const GlContext& ctx) {
   return parsed && parsed->valid && !parsed->isIlText ? parsed : nullptr;
 }
 
-constexpr FpSwizzle kIdentity{0, 1, 2, 3};
+// The machine's own rows follow the inputs.
+constexpr uint16_t kParameterRows = kSwInputRowEnd;
+constexpr uint16_t kTemporaryRows = kParameterRows + 4 * kFpParameterSlots;
+constexpr uint16_t kColorRows = kTemporaryRows + 4 * kFpTemporarySlots;
+constexpr uint16_t kDepthRows = kColorRows + 4 * kDrawBufferSlots;
+constexpr uint16_t kOutputRows = 4 * kDrawBufferSlots + 4;  // the colours' and then the depth's, from kColorRows
+constexpr uint16_t kNowhereRows = kDepthRows + 4;           // what a destination out of range writes
+constexpr uint16_t kResultRows = kNowhereRows + 4;          // where an instruction that cannot compute in place does
+constexpr uint16_t kRowCount = kResultRows + 4;
+static_assert(kRowCount <= kSwLaneRows);
+static_assert(kOutputRows <= 32);
 
-Vec4 Swizzled(const Vec4& value, const FragmentProgramOperand& operand) {
-  Vec4 swizzled;
-  for (size_t i = 0; i < 4; ++i) {
-    const uint32_t selector = operand.swizzle[i];
-    if (selector < kFpSelectZero) {
-      swizzled[i] = value[selector];
-    } else if (selector == kFpSelectZero) {
-      swizzled[i] = 0.0f;
-    } else if (selector == kFpSelectOne) {
-      swizzled[i] = 1.0f;
-    } else if (selector == kFpSelectMinusOne) {
-      swizzled[i] = -1.0f;
-    } else {
-      swizzled[i] = -value[selector - kFpSelectNegatedX];
+constexpr int32_t kGroup = 4;  // lanes to an operation
+constexpr int32_t Padded(int32_t count) { return (count + kGroup - 1) & -kGroup; }
+
+// --- Decoding ---
+
+using ComponentRows = std::array<uint16_t, 4>;
+
+constexpr ComponentRows RowsFrom(uint32_t first) {
+  const auto row = static_cast<uint16_t>(first);
+  return {row, static_cast<uint16_t>(row + 1), static_cast<uint16_t>(row + 2), static_cast<uint16_t>(row + 3)};
+}
+constexpr ComponentRows kZeroRows{kSwZeroRow, kSwZeroRow, kSwZeroRow, kSwZeroRow};
+
+template <typename Count>
+bool InRange(int32_t index, Count count) {
+  return index >= 0 && static_cast<size_t>(index) < static_cast<size_t>(count);
+}
+
+ComponentRows AttributeRows(const FragmentProgramBinding& binding) {
+  switch (binding.item) {
+    case FP_ITEM_COLOR: return RowsFrom(binding.index == 0 ? kSwPrimaryRows : kSwSecondaryRows);
+    case FP_ITEM_TEXCOORD:
+      return InRange(binding.index, kTextureCoordSlots) ? RowsFrom(kSwTexCoordRows + 4 * binding.index) : kZeroRows;
+    case FP_ITEM_FOGCOORD: return {kSwFogRow, kSwZeroRow, kSwZeroRow, kSwOneRow};
+    case FP_ITEM_POSITION: return RowsFrom(kSwPositionRows);
+    default: return kZeroRows;
+  }
+}
+
+ComponentRows RegisterRows(const ParsedFragmentProgram& program, const FragmentProgramOperand& operand,
+                           SwLaneProgram& decoded) {
+  switch (operand.kind) {
+    case FP_REG_PARAM: {
+      if (!InRange(operand.index, std::min<size_t>(program.parameters.size(), kFpParameterSlots))) return kZeroRows;
+      const bool constant = program.parameters[operand.index].item == FP_ITEM_CONSTANT;
+      (constant ? decoded.constantMask : decoded.stateMask) |= 1u << operand.index;
+      return RowsFrom(kParameterRows + 4 * operand.index);
     }
-    if (operand.negate) swizzled[i] = -swizzled[i];
+    case FP_REG_TEMP:
+      return InRange(operand.index, kFpTemporarySlots) ? RowsFrom(kTemporaryRows + 4 * operand.index) : kZeroRows;
+    case FP_REG_ATTRIB:
+      return InRange(operand.index, program.attributes.size()) ? AttributeRows(program.attributes[operand.index])
+                                                               : kZeroRows;
+    default: return kZeroRows;
   }
-  return swizzled;
 }
 
-Vec4 Each(const Vec4& a, auto function) {
-  return {function(a[0], 0), function(a[1], 1), function(a[2], 2), function(a[3], 3)};
+// The swizzle picks a row for each component; a negation is noted for the run to apply.
+SwLaneOperand DecodeOperand(const ParsedFragmentProgram& program, const FragmentProgramOperand& operand,
+                            SwLaneProgram& decoded) {
+  const ComponentRows registerRows = RegisterRows(program, operand, decoded);
+  SwLaneOperand out;
+  for (size_t c = 0; c < 4; ++c) {
+    const uint32_t selector = operand.swizzle[c];
+    bool negated = operand.negate;
+    if (selector < kFpSelectZero) {
+      out.rows[c] = registerRows[selector];
+    } else if (selector == kFpSelectZero) {
+      out.rows[c] = kSwZeroRow;
+    } else if (selector == kFpSelectOne) {
+      out.rows[c] = kSwOneRow;
+    } else if (selector == kFpSelectMinusOne) {
+      out.rows[c] = kSwMinusOneRow;
+    } else {
+      out.rows[c] = registerRows[(selector - kFpSelectNegatedX) & 3];
+      negated = !negated;
+    }
+    if (negated) out.negated |= static_cast<uint8_t>(1u << c);
+  }
+  return out;
 }
-Vec4 Replicate(float value) { return {value, value, value, value}; }
-float Dot3(const Vec4& a, const Vec4& b) { return a[kX] * b[kX] + a[kY] * b[kY] + a[kZ] * b[kZ]; }
 
-Vec4 Lit(const Vec4& a) {
-  const float diffuse = std::max(a[kX], 0.0f);
-  const float specular = std::max(a[kY], 0.0f);
-  const float power = std::clamp(a[kW], -128.0f, 128.0f);
-  return {1.0f, diffuse, diffuse > 0.0f ? std::pow(specular, power) : 0.0f, 1.0f};
+// result.color[n] is colour output n.
+uint16_t DestinationRows(const ParsedFragmentProgram& program, const FragmentProgramInstruction& instruction,
+                         size_t index) {
+  if (instruction.destinationKind == FP_REG_RESULT) {
+    if (instruction.destinationIndex == kFpDepthResult) return kDepthRows;
+    const uint32_t output = index < program.colorOutputs.size() ? program.colorOutputs[index] % kDrawBufferSlots : 0;
+    return static_cast<uint16_t>(kColorRows + 4 * output);
+  }
+  if (!InRange(instruction.destinationIndex, kFpTemporarySlots)) return kNowhereRows;
+  return static_cast<uint16_t>(kTemporaryRows + 4 * instruction.destinationIndex);
 }
 
-// The arithmetic of each instruction, by its plain form.
+// Instructions whose component n reads only component n of their sources.
+constexpr bool IsComponentwise(FpOpcode plain) {
+  switch (plain) {
+    case FP_OP_ABS:
+    case FP_OP_ADD:
+    case FP_OP_CMP:
+    case FP_OP_FLR:
+    case FP_OP_FRC:
+    case FP_OP_LRP:
+    case FP_OP_MAD:
+    case FP_OP_MAX:
+    case FP_OP_MIN:
+    case FP_OP_MOV:
+    case FP_OP_MUL:
+    case FP_OP_SGE:
+    case FP_OP_SLT:
+    case FP_OP_SUB:
+    case FP_OP_SWZ: return true;
+    default: return false;
+  }
+}
+
+constexpr bool IsScalar(FpOpcode plain) {
+  switch (plain) {
+    case FP_OP_COS:
+    case FP_OP_DP3:
+    case FP_OP_DP4:
+    case FP_OP_DPH:
+    case FP_OP_EX2:
+    case FP_OP_LG2:
+    case FP_OP_POW:
+    case FP_OP_RCP:
+    case FP_OP_RSQ:
+    case FP_OP_SIN: return true;
+    default: return false;
+  }
+}
+
+uint32_t SourceCount(FpOpcode plain) { return SamplesTexture(plain) || plain == FP_OP_KIL ? 1 : FpSourceCount(plain); }
+
+// A componentwise instruction computes its components in turn, each over every lane: it may do so in its
+// destination when no component reads a row that an earlier component wrote.
+bool WritesInPlace(const SwLaneInstruction& instruction) {
+  uint32_t writtenRows = 0;  // of the destination
+  for (uint32_t c = 0; c < 4; ++c) {
+    if (!(instruction.writeMask & 1u << c)) continue;
+    for (uint32_t n = 0; n < SourceCount(static_cast<FpOpcode>(instruction.opcode)); ++n) {
+      const uint16_t row = instruction.sources[n].rows[c];
+      if (row >= instruction.destination && row < instruction.destination + 4 &&
+          HasBit(writtenRows, row - instruction.destination)) {
+        return false;
+      }
+    }
+    writtenRows |= 1u << c;
+  }
+  return instruction.destination != kNowhereRows;
+}
+
+// What must hold zeros before a run: the temporaries that are read before they are written, and the outputs that
+// nothing writes. Every instruction writes each component that it writes in every lane.
+void FindZeroRows(SwLaneProgram& decoded) {
+  std::array<uint8_t, kFpTemporarySlots> written{};
+  uint32_t outputsWritten = 0;
+  for (uint32_t i = 0; i < decoded.count; ++i) {
+    const SwLaneInstruction& instruction = decoded.code[i];
+    for (uint32_t n = 0; n < SourceCount(static_cast<FpOpcode>(instruction.opcode)); ++n) {
+      for (const uint16_t row : instruction.sources[n].rows) {
+        if (row < kTemporaryRows || row >= kTemporaryRows + 4 * kFpTemporarySlots) continue;
+        const uint32_t temporary = (row - kTemporaryRows) / 4;
+        if (!(written[temporary] & 1u << (row - kTemporaryRows) % 4)) decoded.zeroTemporaries |= 1u << temporary;
+      }
+    }
+    if (instruction.opcode == FP_OP_KIL) continue;
+    const uint16_t destination = instruction.destination;
+    if (destination >= kTemporaryRows && destination < kColorRows) {
+      written[(destination - kTemporaryRows) / 4] |= instruction.writeMask;
+    } else if (destination >= kColorRows && destination < kColorRows + kOutputRows) {
+      outputsWritten |= uint32_t{instruction.writeMask} << (destination - kColorRows);
+    }
+  }
+  decoded.unwrittenOutputs = ~outputsWritten & LowBits(kOutputRows);
+}
+
+// The kind of a step: the componentwise opcodes' with their negation and saturation, or a whole instruction's.
+constexpr uint8_t StepKind(FpOpcode plain, bool negates, bool saturates) {
+  return static_cast<uint8_t>(4 * plain + (negates ? 2 : 0) + (saturates ? 1 : 0));
+}
+constexpr size_t kStepKinds = 4 * (FP_OP_XPD + 1);
+
+void AddStep(SwLaneProgram& decoded, const SwLaneStep& step) {
+  if (decoded.stepCount < decoded.steps.size()) decoded.steps[decoded.stepCount++] = step;
+}
+
+// Moves the components that the instruction writes from rows `from` to its destination.
+void AddCopies(SwLaneProgram& decoded, const SwLaneInstruction& instruction, const ComponentRows& from,
+               bool saturates) {
+  for (uint32_t c = 0; c < 4; ++c) {
+    const auto to = static_cast<uint16_t>(instruction.destination + c);
+    if (!(instruction.writeMask & 1u << c) || (from[c] == to && !saturates)) continue;
+    AddStep(decoded, {StepKind(FP_OP_MOV, false, saturates), 0, to, {from[c], from[c], from[c]}, 0});
+  }
+}
+
+void AddSteps(SwLaneProgram& decoded, uint16_t index) {
+  const SwLaneInstruction& instruction = decoded.code[index];
+  const auto plain = static_cast<FpOpcode>(instruction.opcode);
+  if (IsComponentwise(plain)) {
+    const bool direct = WritesInPlace(instruction);
+    const uint16_t first = direct ? instruction.destination : kResultRows;
+    const bool saturates = direct && instruction.saturates;
+    if (direct && instruction.writeMask == 0xF) {
+      bool negates = false;
+      for (uint32_t n = 0; n < SourceCount(plain); ++n) negates |= instruction.sources[n].negated != 0;
+      return AddStep(decoded, {StepKind(plain, negates, saturates), 0, 0, {}, index, true});
+    }
+    for (uint32_t c = 0; c < 4; ++c) {
+      if (!(instruction.writeMask & 1u << c)) continue;
+      SwLaneStep step;
+      step.to = static_cast<uint16_t>(first + c);
+      for (uint32_t n = 0; n < 3; ++n) {
+        const SwLaneOperand& source = instruction.sources[n < SourceCount(plain) ? n : 0];
+        step.from[n] = source.rows[c];
+        if (n < SourceCount(plain) && source.negated & 1u << c) step.negated |= static_cast<uint8_t>(1u << n);
+      }
+      const bool moves = plain == FP_OP_MOV || plain == FP_OP_SWZ;
+      if (moves && step.negated == 0 && !saturates && step.from[0] == step.to) continue;
+      step.kind = StepKind(plain, step.negated != 0, saturates);
+      AddStep(decoded, step);
+    }
+    if (!direct) AddCopies(decoded, instruction, RowsFrom(kResultRows), instruction.saturates);
+    return;
+  }
+  AddStep(decoded, {StepKind(plain, false, false), 0, 0, {}, index});
+  if (IsScalar(plain)) {
+    if (instruction.writeMask == 0) return;
+    const auto first = static_cast<uint16_t>(instruction.destination + std::countr_zero(instruction.writeMask));
+    AddCopies(decoded, instruction, {first, first, first, first}, false);
+  } else if (plain != FP_OP_KIL && !SamplesTexture(plain)) {
+    AddCopies(decoded, instruction, RowsFrom(kResultRows), instruction.saturates);
+  }
+}
+
+void Decode(const ParsedFragmentProgram& program, SwLaneProgram& decoded) {
+  decoded.count = 0;
+  decoded.constantMask = 0;
+  decoded.stateMask = 0;
+  decoded.zeroTemporaries = 0;
+  for (size_t index = 0; index < program.instructions.size() && decoded.count < decoded.code.size(); ++index) {
+    const FragmentProgramInstruction& instruction = program.instructions[index];
+    if (instruction.opcode == FP_OP_END) break;
+    const FpOpcode plain = PlainForm(instruction.opcode);
+    if (plain > FP_OP_XPD) continue;
+    SwLaneInstruction& out = decoded.code[decoded.count++];
+    out = {};
+    out.opcode = static_cast<uint8_t>(plain);
+    out.saturates = Saturates(instruction.opcode);
+    out.writeMask = static_cast<uint8_t>(instruction.writeMask & 0xF);
+    out.unit = instruction.TextureUnit();
+    for (uint32_t n = 0; n < SourceCount(plain); ++n) {
+      out.sources[n] = DecodeOperand(program, instruction.sources[n], decoded);
+    }
+    if (plain != FP_OP_KIL) out.destination = DestinationRows(program, instruction, index);
+  }
+  FindZeroRows(decoded);
+  decoded.stepCount = 0;
+  for (uint32_t i = 0; i < decoded.count; ++i) AddSteps(decoded, static_cast<uint16_t>(i));
+  decoded.parsed = &program;
+  decoded.instructions = program.instructions.data();
+}
+
+// --- Running ---
+
+Float4 Load(const float* at) {
+  Float4 value;
+  std::memcpy(&value, at, sizeof value);
+  return value;
+}
+void Put(float* at, Float4 value) { std::memcpy(at, &value, sizeof value); }
+
+template <typename Function>
+Float4 EachLane(Float4 value, Function function) {
+  return Float4{function(value[0]), function(value[1]), function(value[2]), function(value[3])};
+}
+
+// Comparisons answer masks of all ones or all zeros.
+Float4 Select(Int4 mask, Float4 ifSet, Float4 otherwise) {
+  return std::bit_cast<Float4>((mask & std::bit_cast<Int4>(ifSet)) | (~mask & std::bit_cast<Int4>(otherwise)));
+}
+
+constexpr Int4 kMagnitudeBits{0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF};
+constexpr Int4 kSignBits = ~kMagnitudeBits;
+
+// std::floor of four lanes. A float of 2^23 or more has no fraction; below that the truncated value, one less where
+// it lies above, keeps the sign of the value, so that -0 stays -0.
+Float4 Floor(Float4 value) {
+  const Int4 bits = std::bit_cast<Int4>(value);
+  const Float4 magnitude = std::bit_cast<Float4>(bits & kMagnitudeBits);
+  const Float4 truncated = __builtin_convertvector(__builtin_convertvector(value, Int4), Float4);
+  const Float4 below = truncated - Select(truncated > value, Splat(1.0f), Float4{});
+  const Float4 withSign = std::bit_cast<Float4>(std::bit_cast<Int4>(below) | (bits & kSignBits));
+  return Select(magnitude < Splat(8388608.0f), withSign, value);
+}
+
+// Four lanes of each of the four components of a value.
+using Quad = std::array<Float4, 4>;
+
+// The arithmetic of each instruction on four lanes, in the very operations of the equations, so that each lane
+// rounds as a fragment on its own would.
 template <FpOpcode kOp>
-Vec4 Compute(const Vec4& a, const Vec4& b, const Vec4& c) {
-  if constexpr (kOp == FP_OP_ABS) return Each(a, [](float x, size_t) { return std::fabs(x); });
-  if constexpr (kOp == FP_OP_ADD) return Each(a, [&](float x, size_t i) { return x + b[i]; });
-  if constexpr (kOp == FP_OP_CMP) return Each(a, [&](float x, size_t i) { return x < 0.0f ? b[i] : c[i]; });
-  if constexpr (kOp == FP_OP_COS) return Replicate(std::cos(a[kX]));
-  if constexpr (kOp == FP_OP_DP3) return Replicate(Dot3(a, b));
-  if constexpr (kOp == FP_OP_DP4) return Replicate(Dot3(a, b) + a[kW] * b[kW]);
-  if constexpr (kOp == FP_OP_DPH) return Replicate(Dot3(a, b) + b[kW]);
-  if constexpr (kOp == FP_OP_DST) return {1.0f, a[kY] * b[kY], a[kZ], b[kW]};
-  if constexpr (kOp == FP_OP_EX2) return Replicate(std::exp2(a[kX]));
-  if constexpr (kOp == FP_OP_FLR) return Each(a, [](float x, size_t) { return std::floor(x); });
-  if constexpr (kOp == FP_OP_FRC) return Each(a, [](float x, size_t) { return x - std::floor(x); });
-  if constexpr (kOp == FP_OP_LG2) return Replicate(std::log2(a[kX]));
-  if constexpr (kOp == FP_OP_LIT) return Lit(a);
-  if constexpr (kOp == FP_OP_LRP) return Each(a, [&](float x, size_t i) { return x * b[i] + (1.0f - x) * c[i]; });
-  if constexpr (kOp == FP_OP_MAD) return Each(a, [&](float x, size_t i) { return x * b[i] + c[i]; });
-  if constexpr (kOp == FP_OP_MAX) return Each(a, [&](float x, size_t i) { return std::max(x, b[i]); });
-  if constexpr (kOp == FP_OP_MIN) return Each(a, [&](float x, size_t i) { return std::min(x, b[i]); });
+Float4 Componentwise(Float4 a, Float4 b, Float4 c) {
+  const Float4 zero{}, one = Splat(1.0f);
+  if constexpr (kOp == FP_OP_ABS) return std::bit_cast<Float4>(std::bit_cast<Int4>(a) & kMagnitudeBits);
+  if constexpr (kOp == FP_OP_ADD) return a + b;
+  if constexpr (kOp == FP_OP_CMP) return Select(a < zero, b, c);
+  if constexpr (kOp == FP_OP_FLR) return Floor(a);
+  if constexpr (kOp == FP_OP_FRC) return a - Floor(a);
+  if constexpr (kOp == FP_OP_LRP) return a * b + (one - a) * c;
+  if constexpr (kOp == FP_OP_MAD) return a * b + c;
+  if constexpr (kOp == FP_OP_MAX) return Select(a < b, b, a);  // as std::max(a, b)
+  if constexpr (kOp == FP_OP_MIN) return Select(b < a, b, a);  // as std::min(a, b)
   if constexpr (kOp == FP_OP_MOV || kOp == FP_OP_SWZ) return a;
-  if constexpr (kOp == FP_OP_MUL) return Each(a, [&](float x, size_t i) { return x * b[i]; });
-  if constexpr (kOp == FP_OP_POW) return Replicate(std::pow(a[kX], b[kX]));
-  if constexpr (kOp == FP_OP_RCP) return Replicate(1.0f / a[kX]);
-  if constexpr (kOp == FP_OP_RSQ) return Replicate(1.0f / std::sqrt(std::fabs(a[kX])));
-  if constexpr (kOp == FP_OP_SCS) return {std::cos(a[kX]), std::sin(a[kX]), 0.0f, 0.0f};
-  if constexpr (kOp == FP_OP_SGE) return Each(a, [&](float x, size_t i) { return x >= b[i] ? 1.0f : 0.0f; });
-  if constexpr (kOp == FP_OP_SIN) return Replicate(std::sin(a[kX]));
-  if constexpr (kOp == FP_OP_SLT) return Each(a, [&](float x, size_t i) { return x < b[i] ? 1.0f : 0.0f; });
-  if constexpr (kOp == FP_OP_SUB) return Each(a, [&](float x, size_t i) { return x - b[i]; });
-  if constexpr (kOp == FP_OP_XPD) {
-    return {a[kY] * b[kZ] - a[kZ] * b[kY], a[kZ] * b[kX] - a[kX] * b[kZ], a[kX] * b[kY] - a[kY] * b[kX], 0.0f};
-  }
-  return {};
+  if constexpr (kOp == FP_OP_MUL) return a * b;
+  if constexpr (kOp == FP_OP_SGE) return Select(a >= b, one, zero);
+  if constexpr (kOp == FP_OP_SLT) return Select(a < b, one, zero);
+  if constexpr (kOp == FP_OP_SUB) return a - b;
+  return zero;
 }
 
-class FragmentMachine {
+template <FpOpcode kOp>
+Float4 Scalar(const Quad& a, const Quad& b) {
+  if constexpr (kOp == FP_OP_DP3) return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+  if constexpr (kOp == FP_OP_DP4) return a[0] * b[0] + a[1] * b[1] + a[2] * b[2] + a[3] * b[3];
+  if constexpr (kOp == FP_OP_DPH) return a[0] * b[0] + a[1] * b[1] + a[2] * b[2] + b[3];
+  if constexpr (kOp == FP_OP_RCP) return Splat(1.0f) / a[0];
+  Float4 value{};
+  for (size_t lane = 0; lane < kGroup; ++lane) {
+    const float x = a[0][lane];
+    if constexpr (kOp == FP_OP_COS) value[lane] = std::cos(x);
+    if constexpr (kOp == FP_OP_EX2) value[lane] = std::exp2(x);
+    if constexpr (kOp == FP_OP_LG2) value[lane] = std::log2(x);
+    if constexpr (kOp == FP_OP_POW) value[lane] = std::pow(x, b[0][lane]);
+    if constexpr (kOp == FP_OP_RSQ) value[lane] = 1.0f / std::sqrt(std::fabs(x));
+    if constexpr (kOp == FP_OP_SIN) value[lane] = std::sin(x);
+  }
+  return value;
+}
+
+// The instructions whose components have equations of their own.
+template <FpOpcode kOp>
+Quad Vector(const Quad& a, const Quad& b) {
+  const Float4 zero{}, one = Splat(1.0f);
+  if constexpr (kOp == FP_OP_DST) {
+    return {one, a[1] * b[1], a[2], b[3]};
+  } else if constexpr (kOp == FP_OP_SCS) {
+    return {EachLane(a[0], [](float x) { return std::cos(x); }), EachLane(a[0], [](float x) { return std::sin(x); }),
+            zero, zero};
+  } else if constexpr (kOp == FP_OP_XPD) {
+    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0], zero};
+  } else {
+    static_assert(kOp == FP_OP_LIT);
+    Quad out{one, zero, zero, one};
+    for (size_t lane = 0; lane < kGroup; ++lane) {
+      const float diffuse = std::max(a[0][lane], 0.0f);
+      const float specular = std::max(a[1][lane], 0.0f);
+      const float power = std::clamp(a[3][lane], -128.0f, 128.0f);
+      out[1][lane] = diffuse;
+      out[2][lane] = diffuse > 0.0f ? std::pow(specular, power) : 0.0f;
+    }
+    return out;
+  }
+}
+
+// As std::clamp(x, 0, 1), which leaves NaN as it is.
+Float4 Saturated(Float4 value) {
+  const Float4 zero{}, one = Splat(1.0f);
+  return Select(value < zero, zero, Select(one < value, one, value));
+}
+
+// Runs a decoded program's steps over the register file, each over the lanes of a run four at a time. A step of one
+// component writes a row that no later component of its instruction reads (or the instruction computes into the
+// result rows and copies them); the other steps read all that they read of four lanes before they write them, so
+// that a destination may also be a source.
+class LaneMachine {
  public:
-  FragmentMachine(const GlContext& ctx, const ParsedFragmentProgram& program) : ctx_(ctx), program_(program) {
-    const auto temporaries = static_cast<size_t>(std::clamp<int32_t>(program.temporaryCount, 0, kFpTemporarySlots));
-    std::fill_n(temporaries_.begin(), temporaries, SwLanes{});
-    colors_ = {};
-    depths_ = {};
-    const size_t count = std::min(program.parameters.size(), parameters_.size());
-    for (size_t slot = 0; slot < count; ++slot) {
-      const FragmentProgramBinding& binding = program.parameters[slot];
-      if (binding.item == FP_ITEM_CONSTANT) {
-        parameters_[slot] = program.constants[binding.index];
-      } else {
-        ProgFetchStateParameter(ctx, binding, parameters_[slot]);
+  // Readies the rows for runs of at most `lanes` fragments; `decoded` says whether the program was just decoded
+  // into this file, whose constants are then filled.
+  LaneMachine(const GlContext& ctx, const ParsedFragmentProgram& program, const SwLaneProgram& code, SwRow* rows,
+              int32_t lanes, bool decoded)
+      : ctx_(ctx), program_(program), code_(code), rows_(rows), lanes_(Padded(std::clamp(lanes, 1, kSwBatch))) {
+    if (decoded) {
+      Fill(kSwZeroRow, 0.0f, kSwBatch);
+      Fill(kSwOneRow, 1.0f, kSwBatch);
+      Fill(kSwMinusOneRow, -1.0f, kSwBatch);
+      for (uint32_t rest = code.unwrittenOutputs; rest != 0; rest &= rest - 1) {
+        Fill(kColorRows + std::countr_zero(rest), 0.0f, kSwBatch);
+      }
+      FillParameters(code.constantMask, kSwBatch);
+    }
+    FillParameters(code.stateMask, lanes_);
+    for (uint32_t rest = code.zeroTemporaries; rest != 0; rest &= rest - 1) {
+      for (uint32_t c = 0; c < 4; ++c) Fill(kTemporaryRows + 4 * std::countr_zero(rest) + c, 0.0f, lanes_);
+    }
+  }
+
+  SwRow* Rows() { return rows_; }
+  const float* Row(uint32_t row) const { return rows_[row].data(); }
+  const float* Depth() const { return program_.usage.writesDepth ? Row(kDepthRows + kZ) : nullptr; }
+
+  // Takes the inputs of a single fragment, as the first lane.
+  void LoadLane(const SwFragmentInputs& inputs) {
+    const auto put = [&](uint32_t first, const Vec4& value) {
+      for (uint32_t c = 0; c < 4; ++c) {
+        Fill(first + c, 0.0f, lanes_);
+        rows_[first + c][0] = value[c];
+      }
+    };
+    put(kSwPrimaryRows, inputs.primary[0]);
+    put(kSwSecondaryRows, inputs.secondary[0]);
+    put(kSwPositionRows, inputs.position[0]);
+    for (uint32_t set = 0; set < kTextureCoordSlots; ++set) {
+      put(kSwTexCoordRows + 4 * set, inputs.texCoord[set][0]);
+      Fill(kSwScaleRows + set, 0.0f, lanes_);
+      rows_[kSwScaleRows + set][0] = inputs.scaleSquared[set][0];
+    }
+    Fill(kSwFogRow, 0.0f, lanes_);
+    rows_[kSwFogRow][0] = inputs.fogCoord[0];
+  }
+
+  // Runs `count` fragments (at most the lanes readied), and answers a bit for each that KIL discards, the first in
+  // bit 0.
+  uint32_t Run(int32_t count) {
+    count_ = std::min(count, lanes_);
+    padded_ = Padded(count_);
+    killed_ = 0;
+    for (uint32_t i = 0; i < code_.stepCount; ++i) Execute(code_.steps[i]);
+    return killed_ & LowBits(static_cast<uint32_t>(count_));
+  }
+
+ private:
+  void Fill(uint32_t row, float value, int32_t lanes) { std::fill_n(rows_[row].begin(), lanes, value); }
+
+  void FillParameters(uint32_t mask, int32_t lanes) {
+    for (uint32_t rest = mask; rest != 0; rest &= rest - 1) {
+      const auto slot = static_cast<uint32_t>(std::countr_zero(rest));
+      const FragmentProgramBinding& binding = program_.parameters[slot];
+      Vec4 value{};
+      if (binding.item != FP_ITEM_CONSTANT) {
+        ProgFetchStateParameter(ctx_, binding, value);
+      } else if (InRange(binding.index, program_.constants.size())) {
+        value = program_.constants[binding.index];
+      }
+      for (uint32_t c = 0; c < 4; ++c) Fill(kParameterRows + 4 * slot + c, value[c], lanes);
+    }
+  }
+
+  // Where the components of a source lie, and the sign bits that its negation flips.
+  struct Source {
+    std::array<const float*, 4> rows;
+    std::array<Int4, 4> signs;
+
+    template <bool kNegates>
+    Float4 At(size_t c, int32_t lane) const {
+      const Float4 value = Load(rows[c] + lane);
+      if constexpr (!kNegates) return value;
+      return std::bit_cast<Float4>(std::bit_cast<Int4>(value) ^ signs[c]);
+    }
+    template <bool kNegates>
+    Quad At(int32_t lane) const {
+      return {At<kNegates>(0, lane), At<kNegates>(1, lane), At<kNegates>(2, lane), At<kNegates>(3, lane)};
+    }
+  };
+
+  Source SourceOf(const SwLaneOperand& operand) const {
+    Source source;
+    for (size_t c = 0; c < 4; ++c) {
+      source.rows[c] = rows_[operand.rows[c]].data();
+      source.signs[c] = operand.negated & 1u << c ? kSignBits : Int4{};
+    }
+    return source;
+  }
+
+  // One component of a componentwise instruction over every lane, from rows `from` into row `to`; bit n of
+  // `negated` negates source n.
+  template <FpOpcode kOp, bool kNegates, bool kSaturates>
+  void RunComponent(const std::array<uint16_t, 3>& from, uint16_t to, uint32_t negated) {
+    const float* a = Row(from[0]);
+    const float* b = Row(from[1]);
+    const float* c = Row(from[2]);
+    float* into = rows_[to].data();
+    const auto flip = [&](Float4 value, uint32_t n) {
+      if constexpr (!kNegates) return value;
+      const Int4 sign = negated & 1u << n ? kSignBits : Int4{};
+      return std::bit_cast<Float4>(std::bit_cast<Int4>(value) ^ sign);
+    };
+    for (int32_t at = 0; at < padded_; at += kGroup) {
+      Float4 value = Componentwise<kOp>(flip(Load(a + at), 0), flip(Load(b + at), 1), flip(Load(c + at), 2));
+      if constexpr (kSaturates) value = Saturated(value);
+      Put(into + at, value);
+    }
+  }
+
+  // A step of a componentwise instruction: one component, or all four of one that writes them all in place.
+  template <FpOpcode kOp, bool kNegates, bool kSaturates>
+  void RunStep(const SwLaneStep& step) {
+    if (!step.whole) return RunComponent<kOp, kNegates, kSaturates>(step.from, step.to, step.negated);
+    const SwLaneInstruction& instruction = code_.code[step.instruction];
+    for (uint32_t c = 0; c < 4; ++c) {
+      std::array<uint16_t, 3> from;
+      uint32_t negated = 0;
+      for (uint32_t n = 0; n < 3; ++n) {
+        const SwLaneOperand& source = instruction.sources[n < FpSourceCount(kOp) ? n : 0];
+        from[n] = source.rows[c];
+        negated |= (source.negated >> c & 1u) << n;
+      }
+      RunComponent<kOp, kNegates, kSaturates>(from, static_cast<uint16_t>(instruction.destination + c), negated);
+    }
+  }
+
+  template <FpOpcode kOp>
+  void RunWhole(const SwLaneStep& step) {
+    const SwLaneInstruction& instruction = code_.code[step.instruction];
+    if constexpr (kOp == FP_OP_KIL) {
+      RunKill(instruction);
+    } else if constexpr (SamplesTexture(kOp)) {
+      RunSample<kOp>(instruction);
+    } else if constexpr (IsScalar(kOp)) {
+      RunScalar<kOp>(instruction);
+    } else {
+      RunVector<kOp>(instruction);
+    }
+  }
+
+  // The value goes to the first component written, saturated where the instruction saturates; copies give it to
+  // the others. Four lanes at a time are read whole before they are written.
+  template <FpOpcode kOp>
+  void RunScalar(const SwLaneInstruction& instruction) {
+    if (instruction.writeMask == 0) return;
+    const Source a = SourceOf(instruction.sources[0]);
+    const Source b = FpSourceCount(kOp) > 1 ? SourceOf(instruction.sources[1]) : a;
+    float* to = rows_[instruction.destination + std::countr_zero(instruction.writeMask)].data();
+    for (int32_t at = 0; at < padded_; at += kGroup) {
+      const Float4 value = Scalar<kOp>(a.At<true>(at), b.At<true>(at));
+      Put(to + at, instruction.saturates ? Saturated(value) : value);
+    }
+  }
+
+  // Into the result rows, which copies take to the destination.
+  template <FpOpcode kOp>
+  void RunVector(const SwLaneInstruction& instruction) {
+    const Source a = SourceOf(instruction.sources[0]);
+    const Source b = FpSourceCount(kOp) > 1 ? SourceOf(instruction.sources[1]) : a;
+    for (int32_t at = 0; at < padded_; at += kGroup) {
+      const Quad value = Vector<kOp>(a.At<true>(at), b.At<true>(at));
+      for (uint32_t c = 0; c < 4; ++c) Put(rows_[kResultRows + c].data() + at, value[c]);
+    }
+  }
+
+  void RunKill(const SwLaneInstruction& instruction) {
+    const Source a = SourceOf(instruction.sources[0]);
+    const Float4 zero{};
+    for (int32_t at = 0; at < padded_; at += kGroup) {
+      const Quad value = a.At<true>(at);
+      const Int4 below = (value[0] < zero) | (value[1] < zero) | (value[2] < zero) | (value[3] < zero);
+      for (int32_t lane = 0; lane < kGroup; ++lane) {
+        if (below[lane]) killed_ |= 1u << (at + lane);
       }
     }
   }
 
-  // Runs `count` fragments, and answers a bit for each that KIL discards, the first in bit 0.
-  uint32_t Run(const SwFragmentInputs& inputs, int32_t count) {
-    inputs_ = &inputs;
-    count_ = count;
-    killed_ = 0;
-    for (const FragmentProgramInstruction& instruction : program_.instructions) {
-      if (instruction.opcode == FP_OP_END) break;
-      Execute(instruction);
-    }
-    return killed_;
-  }
-
-  const SwLanes& Color(uint32_t output = 0) const { return colors_[output]; }
-  const SwLanes* Depth() const { return program_.usage.writesDepth ? &depths_ : nullptr; }
-
- private:
-  using AluProc = void (FragmentMachine::*)(const FragmentProgramInstruction&);
-
-  // A uniform operand has one value for the whole run; `lane` is then ignored.
-  struct Operand {
-    const Vec4* values;
-    bool uniform;
-    const Vec4& At(int32_t lane) const { return values[uniform ? 0 : lane]; }
-  };
-
-  Operand Locate(const FragmentProgramOperand& operand) const {
-    switch (operand.kind) {
-      case FP_REG_PARAM: return {&parameters_[operand.index], true};
-      case FP_REG_TEMP: return {temporaries_[operand.index].data(), false};
-      case FP_REG_ATTRIB: return LocateAttribute(program_.attributes[operand.index]);
-      default: return {&kZero, true};
-    }
-  }
-
-  Operand LocateAttribute(const FragmentProgramBinding& binding) const {
-    switch (binding.item) {
-      case FP_ITEM_COLOR: return {(binding.index == 0 ? inputs_->primary : inputs_->secondary).data(), false};
-      case FP_ITEM_TEXCOORD: return {inputs_->texCoord[binding.index].data(), false};
-      case FP_ITEM_FOGCOORD: return {fogCoords_.data(), false};
-      case FP_ITEM_POSITION: return {inputs_->position.data(), false};
-      default: return {&kZero, true};
-    }
-  }
-
-  // Copies an operand with its swizzle and negation applied, unless it needs neither.
-  Operand Read(size_t source, const FragmentProgramOperand& operand) {
-    Operand place = Locate(operand);
-    if (operand.kind == FP_REG_ATTRIB && program_.attributes[operand.index].item == FP_ITEM_FOGCOORD) {
-      for (int32_t i = 0; i < count_; ++i) fogCoords_[i] = {inputs_->fogCoord[i], 0.0f, 0.0f, 1.0f};
-    }
-    if (operand.swizzle == kIdentity && !operand.negate) return place;
-    SwLanes& copy = sources_[source];
-    for (int32_t i = 0; i < (place.uniform ? 1 : count_); ++i) copy[i] = Swizzled(place.At(i), operand);
-    return {copy.data(), place.uniform};
-  }
-
-  // result.color[n] is colour output n.
-  SwLanes& Destination(const FragmentProgramInstruction& instruction) {
-    if (instruction.destinationKind != FP_REG_RESULT) return temporaries_[instruction.destinationIndex];
-    if (instruction.destinationIndex == kFpDepthResult) return depths_;
-    const auto index = static_cast<size_t>(&instruction - program_.instructions.data());
-    return colors_[index < program_.colorOutputs.size() ? program_.colorOutputs[index] % kDrawBufferSlots : 0];
-  }
-
-  static void Store(const FragmentProgramInstruction& instruction, Vec4& into, Vec4 value) {
-    if (Saturates(instruction.opcode)) {
-      for (float& component : value) component = std::clamp(component, 0.0f, 1.0f);
-    }
-    if (instruction.writeMask == LowBits(4)) {
-      into = value;
-      return;
-    }
-    for (size_t c = 0; c < 4; ++c) {
-      if (instruction.writeMask & 1u << c) into[c] = value[c];
-    }
-  }
-
   template <FpOpcode kOp>
-  void RunAlu(const FragmentProgramInstruction& instruction) {
-    // An operand that the instruction does not have is never read.
-    const Operand a = Read(0, instruction.sources[0]);
-    const Operand b = FpSourceCount(kOp) > 1 ? Read(1, instruction.sources[1]) : Operand{&kZero, true};
-    const Operand c = FpSourceCount(kOp) > 2 ? Read(2, instruction.sources[2]) : Operand{&kZero, true};
-    // Each fragment reads its own sources before it writes, so a destination may also be a source.
-    SwLanes& destination = Destination(instruction);
-    for (int32_t i = 0; i < count_; ++i) Store(instruction, destination[i], Compute<kOp>(a.At(i), b.At(i), c.At(i)));
-  }
-
-  void RunKill(const FragmentProgramInstruction& instruction) {
-    const Operand a = Read(0, instruction.sources[0]);
-    for (int32_t i = 0; i < count_; ++i) {
-      if (std::ranges::any_of(a.At(i), [](float c) { return c < 0.0f; })) killed_ |= 1u << i;
-    }
-  }
-
-  template <FpOpcode kOp>
-  void RunSample(const FragmentProgramInstruction& instruction) {
-    const Operand coord = Read(0, instruction.sources[0]);
-    const uint32_t unit = instruction.TextureUnit();
-    SwLanes texels;
+  void RunSample(const SwLaneInstruction& instruction) {
+    const Source coord = SourceOf(instruction.sources[0]);
+    const uint32_t unit = instruction.unit;
+    const float* scale = Row(unit < kTextureCoordSlots ? kSwScaleRows + unit : kSwZeroRow);
     std::array<SamplePoint, kSwBatch> points;
-    for (int32_t i = 0; i < count_; ++i) {
-      const Vec4& at = coord.At(i);
-      const float divisor = kOp == FP_OP_TXP ? ReciprocalOrZero(at[kW]) : 1.0f;
-      // The bias moves the level of detail, which is half the logarithm of the squared scale.
-      const float bias = kOp == FP_OP_TXB ? std::exp2(2.0f * at[kW]) : 1.0f;
-      const float scale = unit < kTextureCoordSlots ? inputs_->scaleSquared[unit][i] : 0.0f;
-      points[i] = {at[kX] * divisor, at[kY] * divisor, at[kZ] * divisor, scale * bias};
+    for (int32_t at = 0; at < padded_; at += kGroup) {
+      const Quad value = coord.At<true>(at);
+      for (int32_t lane = 0; lane < kGroup; ++lane) {
+        const float divisor = kOp == FP_OP_TXP ? ReciprocalOrZero(value[3][lane]) : 1.0f;
+        // The bias moves the level of detail, which is half the logarithm of the squared scale.
+        const float bias = kOp == FP_OP_TXB ? std::exp2(2.0f * value[3][lane]) : 1.0f;
+        const int32_t i = at + lane;
+        points[i] = {value[0][lane] * divisor, value[1][lane] * divisor, value[2][lane] * divisor, scale[i] * bias};
+      }
     }
+    std::array<Vec4, kSwBatch> texels;
     SwSampleUnit(ctx_, unit, std::span(points).first(count_), texels.data());
-    SwLanes& destination = Destination(instruction);
-    for (int32_t i = 0; i < count_; ++i) Store(instruction, destination[i], texels[i]);
+    for (int32_t i = count_; i < padded_; ++i) texels[i] = {};
+    for (int32_t at = 0; at < padded_; at += kGroup) {
+      const Vec4* four = &texels[at];
+      const Quad value = Transposed({ToFloat4(four[0]), ToFloat4(four[1]), ToFloat4(four[2]), ToFloat4(four[3])});
+      for (uint32_t c = 0; c < 4; ++c) {
+        if (!(instruction.writeMask & 1u << c)) continue;
+        Put(rows_[instruction.destination + c].data() + at, instruction.saturates ? Saturated(value[c]) : value[c]);
+      }
+    }
   }
 
-  template <size_t... kOps>
-  static constexpr std::array<AluProc, sizeof...(kOps)> MakeProcs(std::index_sequence<kOps...>) {
-    return {ProcFor<static_cast<FpOpcode>(kOps)>()...};
+  using Proc = void (LaneMachine::*)(const SwLaneStep&);
+
+  template <size_t kKind>
+  static constexpr Proc ProcFor() {
+    constexpr auto kOp = static_cast<FpOpcode>(kKind / 4);
+    if constexpr (IsComponentwise(kOp)) {
+      return &LaneMachine::RunStep<kOp, (kKind & 2) != 0, (kKind & 1) != 0>;
+    } else {
+      return &LaneMachine::RunWhole<kOp>;
+    }
   }
 
-  template <FpOpcode kOp>
-  static constexpr AluProc ProcFor() {
-    if constexpr (kOp == FP_OP_KIL) return &FragmentMachine::RunKill;
-    if constexpr (SamplesTexture(kOp)) return &FragmentMachine::RunSample<kOp>;
-    return &FragmentMachine::RunAlu<kOp>;
+  template <size_t... kKinds>
+  static constexpr std::array<Proc, sizeof...(kKinds)> MakeProcs(std::index_sequence<kKinds...>) {
+    return {ProcFor<kKinds>()...};
   }
 
-  void Execute(const FragmentProgramInstruction& instruction) {
-    static constexpr std::array<AluProc, FP_OP_XPD + 1> kProcs = MakeProcs(std::make_index_sequence<FP_OP_XPD + 1>());
-    const FpOpcode plain = PlainForm(instruction.opcode);
-    if (plain <= FP_OP_XPD) (this->*kProcs[plain])(instruction);
+  void Execute(const SwLaneStep& step) {
+    static constexpr std::array<Proc, kStepKinds> kProcs = MakeProcs(std::make_index_sequence<kStepKinds>());
+    (this->*kProcs[step.kind])(step);
   }
-
-  static constexpr Vec4 kZero{};
 
   const GlContext& ctx_;
   const ParsedFragmentProgram& program_;
-  const SwFragmentInputs* inputs_ = nullptr;
+  const SwLaneProgram& code_;
+  SwRow* rows_;
+  int32_t lanes_;
   int32_t count_ = 0;
+  int32_t padded_ = 0;
   uint32_t killed_ = 0;
-  // Only what the program uses is cleared: a span is often short, and these are large.
-  std::array<Vec4, kFpParameterSlots> parameters_;
-  std::array<SwLanes, kFpTemporarySlots> temporaries_;
-  std::array<SwLanes, kDrawBufferSlots> colors_;
-  SwLanes depths_;
-  std::array<SwLanes, 3> sources_;
-  SwLanes fogCoords_;
 };
 
 // The fog options blend the program's colour with the fog colour by the fragment's fog coordinate.
@@ -270,45 +662,121 @@ float FogFactor(const FogState& fog, GLenum mode, float coordinate) {
   return std::clamp(factor, 0.0f, 1.0f);
 }
 
-void ApplyFogOption(const GlContext& ctx, GLenum mode, float coordinate, Vec4& color) {
-  const float factor = FogFactor(*ctx.fog, mode, coordinate);
-  for (const Channel c : {kRed, kGreen, kBlue}) color[c] = factor * color[c] + (1.0f - factor) * ctx.fog->color[c];
-}
-
 SwProgramNeeds NeedsOf(const GlContext& ctx, const FragmentProgramUsage& usage) {
   const uint32_t fogSet = ctx.fragmentProgram->derived.fogInterpolator;
   return {usage.texCoordMask | usage.textureUnitMask, usage.readsSecondaryColor, usage.readsPosition,
           usage.usesFog && fogSet < kTextureCoordSlots ? fogSet : kTextureCoordSlots};
 }
 
-// The fog option applies to the program's colour; the pipeline's own fog does not.
-auto FogOption(const GlContext& ctx, const ParsedFragmentProgram& program) {
-  return [&ctx, mode = program.fogMode](Vec4& color, const SwFragmentInputs& inputs, int32_t lane) {
-    if (mode != 0) ApplyFogOption(ctx, mode, inputs.fogCoord[lane], color);
-  };
+// The colours of output n of a run, in frame-buffer units, four lanes at a time into `colors`. The fog option applies
+// to the program's colour; the pipeline's own fog does not.
+void FinishColors(const GlContext& ctx, const ParsedFragmentProgram& program, const LaneMachine& machine,
+                  uint32_t output, int32_t count, Color* colors) {
+  const uint32_t first = kColorRows + 4 * (output % kDrawBufferSlots);
+  const float* fog = machine.Row(kSwFogRow);
+  const Float4 zero{}, one = Splat(1.0f);
+  for (int32_t at = 0; at < count; at += kGroup) {
+    Quad value;
+    for (uint32_t c = 0; c < 4; ++c) value[c] = Load(machine.Row(first + c) + at);
+    if (program.fogMode != 0) {
+      Float4 factor;
+      for (int32_t lane = 0; lane < kGroup; ++lane) factor[lane] = FogFactor(*ctx.fog, program.fogMode, fog[at + lane]);
+      for (const Channel c : {kRed, kGreen, kBlue}) value[c] = factor * value[c] + (one - factor) * ctx.fog->color[c];
+    }
+    for (uint32_t c = 0; c < 4; ++c) {
+      const Float4 atLeastZero = Select(value[c] > zero, value[c], zero);
+      value[c] = Select(atLeastZero < one, atLeastZero, one) * ctx.scaling->bufferScale[c];
+    }
+    const Quad lanes = Transposed(value);
+    for (int32_t lane = 0; lane < std::min(kGroup, count - at); ++lane) colors[at + lane] = ToVec4(lanes[lane]);
+  }
+}
+
+// The context's decoded form of the program, made again when the program is another than the one it was made from.
+// `decoded` says whether it was made now.
+SwLaneProgram& LaneProgramOf(GlContext& ctx, const ParsedFragmentProgram& program, bool& decoded) {
+  SwLaneProgram& code = ctx.pipeline->laneProgram;
+  decoded = code.parsed != &program || code.instructions != program.instructions.data();
+  if (decoded) Decode(program, code);
+  return code;
 }
 
 }  // namespace
 
+void SwForgetLaneProgram(GlContext& ctx) { ctx.pipeline->laneProgram.parsed = nullptr; }
+
 bool SwSpanArbProgram(GlContext& ctx) {
   const ParsedFragmentProgram* program = RunnableProgram(ctx);
-  if (!program) return ctx.pipeline->span.mask.Empty();
-  FragmentMachine machine(ctx, *program);
-  return SwRunOnSpan(ctx, NeedsOf(ctx, program->usage), machine, FogOption(ctx, *program));
+  SwSpan& span = ctx.pipeline->span;
+  if (!program) return span.mask.Empty();
+  const SwProgramNeeds needs = NeedsOf(ctx, program->usage);
+  bool decoded = false;
+  SwLaneProgram& code = LaneProgramOf(ctx, *program, decoded);
+  LaneMachine machine(ctx, *program, code, code.rows.data(), span.length, decoded);
+  const SwDepthBufferRecord& depthBuffer = ctx.buffers->depth;
+  std::array<uint32_t, SW_MAX_SPAN / FragmentMask::kWordBits> killedWords{};
+  bool killedAny = false;
+  span.mask.ForEachRun([&](int32_t first, int32_t count) {
+    SwGatherSpanRows(ctx, needs, span, first, count, machine.Rows());
+    const uint32_t killed = machine.Run(count);
+    if (killed == 0) {
+      FinishColors(ctx, *program, machine, 0, count, &span.colors[first]);
+    } else {
+      std::array<Color, kSwBatch> colors;
+      FinishColors(ctx, *program, machine, 0, count, colors.data());
+      for (int32_t lane = 0; lane < count; ++lane) {
+        const int32_t i = first + lane;
+        if (killed & 1u << lane) {
+          killedWords[i / FragmentMask::kWordBits] |= FragmentMask::kFirstBit >> i % FragmentMask::kWordBits;
+        } else {
+          span.colors[i] = colors[lane];
+        }
+      }
+      killedAny = true;
+    }
+    if (const float* depths = machine.Depth()) {
+      for (int32_t lane = 0; lane < count; ++lane) {
+        if (!(killed & 1u << lane)) span.depths[first + lane] = SwScaleDepth(depthBuffer, depths[lane]);
+      }
+    }
+  });
+  if (!killedAny) return false;
+  return span.mask.KeepIf([&](int32_t i) {
+    return (killedWords[i / FragmentMask::kWordBits] & FragmentMask::kFirstBit >> i % FragmentMask::kWordBits) == 0;
+  });
 }
 
 void SwArbProgramOutputs(const GlContext& ctx, int32_t first, int32_t count, SwProgramOutputs* outputs) {
   const ParsedFragmentProgram* program = RunnableProgram(ctx);
   if (!program) return;
-  FragmentMachine machine(ctx, *program);
-  SwRunOutputs(ctx, NeedsOf(ctx, program->usage), machine, FogOption(ctx, *program), first, count, outputs);
+  SwLaneProgram code;
+  Decode(*program, code);
+  LaneMachine machine(ctx, *program, code, code.rows.data(), count, true);
+  SwGatherSpanRows(ctx, NeedsOf(ctx, program->usage), ctx.pipeline->span, first, count, machine.Rows());
+  machine.Run(count);
+  for (uint32_t n = 0; n < kDrawBufferSlots; ++n) {
+    std::array<Color, kSwBatch> colors;
+    FinishColors(ctx, *program, machine, n, count, colors.data());
+    for (int32_t lane = 0; lane < count; ++lane) outputs[lane][n] = colors[lane];
+  }
 }
 
 bool SwFragmentArbProgram(GlContext& ctx, const SwVertex& vertex, SwFragment& fragment) {
   const ParsedFragmentProgram* program = RunnableProgram(ctx);
   if (!program) return true;
-  FragmentMachine machine(ctx, *program);
-  return SwRunOnFragment(ctx, NeedsOf(ctx, program->usage), vertex, machine, FogOption(ctx, *program), fragment);
+  bool decoded = false;
+  SwLaneProgram& code = LaneProgramOf(ctx, *program, decoded);
+  LaneMachine machine(ctx, *program, code, code.rows.data(), 1, decoded);
+  SwFragmentInputs inputs;
+  SwGatherVertexInputs(ctx, NeedsOf(ctx, program->usage), vertex, {fragment.x, fragment.y}, inputs);
+  machine.LoadLane(inputs);
+  if (machine.Run(1) != 0) return false;
+  for (uint32_t n = 0; n < kDrawBufferSlots; ++n) {
+    FinishColors(ctx, *program, machine, n, 1, &ctx.pipeline->programOutputs[n]);
+  }
+  fragment.color = ctx.pipeline->programOutputs[0];
+  if (const float* depths = machine.Depth()) fragment.z = SwScaleDepth(ctx.buffers->depth, depths[0]);
+  return true;
 }
 
 }  // namespace zrv::gl

@@ -30,6 +30,9 @@ uint32_t SwProgramColorOutputs(const GlContext& ctx);
 // colours of all of its outputs.
 void SwFragmentProgramOutputs(const GlContext& ctx, int32_t first, int32_t count, SwProgramOutputs* outputs);
 
+// Lets go of the decoded form of the ARB program last run, so that the next span decodes the one in force.
+void SwForgetLaneProgram(GlContext& ctx);
+
 // The span stage: computes each live fragment's colour, and kills those that the program discards.
 bool SwSpanFragmentProgram(GlContext& ctx);
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "opengl/kernel/drawable/drawable.h"
 #include "opengl/state/color_scaling.h"
@@ -78,6 +79,84 @@ void SwGatherSpanInputs(const GlContext& ctx, const SwProgramNeeds& needs, const
       inputs.scaleSquared[set][lane] = ScaleFactor(ctx, span, set, index);
     }
     inputs.fogCoord[lane] = HasBit(sets, needs.fogSet) ? std::fabs(inputs.texCoord[needs.fogSet][lane][kX]) : 0.0f;
+  }
+}
+
+void SwGatherSpanRows(const GlContext& ctx, const SwProgramNeeds& needs, const SwSpan& span, int32_t first,
+                      int32_t count, SwRow* rows) {
+  // Four lanes at a time: the lanes up to the next four are given values too, which nothing reads.
+  const int32_t padded = std::min<int32_t>((count + 3) & ~3, kSwBatch);
+  const auto put = [&](uint32_t row, int32_t lane, Float4 value) { std::memcpy(&rows[row][lane], &value, 16); };
+  const auto indexAt = [&](int32_t lane) {
+    return Splat(static_cast<float>(first + lane)) + Float4{0.0f, 1.0f, 2.0f, 3.0f};
+  };
+  const uint32_t sets = InterpolatedSets(ctx, needs);
+  // A set that the rasteriser does not interpolate reads as zero, and so does a unit's scale factor without it.
+  for (uint32_t rest = needs.coordSets & ~sets & LowBits(kTextureCoordSlots); rest != 0; rest &= rest - 1) {
+    const auto set = static_cast<uint32_t>(std::countr_zero(rest));
+    for (uint32_t c = 0; c < 4; ++c) std::fill_n(rows[kSwTexCoordRows + 4 * set + c].begin(), padded, 0.0f);
+    std::fill_n(rows[kSwScaleRows + set].begin(), padded, 0.0f);
+  }
+  const Float4 inverse = ToFloat4(ctx.scaling->inverseBufferScale);
+  for (int32_t lane = 0; lane < padded; lane += 4) {
+    std::array<Float4, 4> colors{};
+    for (int32_t k = 0; k < std::min(4, count - lane); ++k)
+      colors[k] = ToFloat4(span.colors[first + lane + k]) * inverse;
+    const std::array<Float4, 4> components = Transposed(colors);
+    for (uint32_t c = 0; c < 4; ++c) put(kSwPrimaryRows + c, lane, components[c]);
+  }
+  if (needs.secondaryColor) {
+    for (uint32_t c = 0; c < 4; ++c) {
+      const float start = span.secondaryColor[c], step = span.dSecondaryColorDx[c], scale = inverse[c];
+      for (int32_t lane = 0; lane < padded; lane += 4) {
+        put(kSwSecondaryRows + c, lane, (start + step * indexAt(lane)) * scale);
+      }
+    }
+  }
+  if (needs.position) {
+    for (int32_t lane = 0; lane < padded; ++lane) {
+      const int32_t i = first + std::min(lane, count - 1);
+      const PixelPosition pixel = WindowPixel(*ctx.drawable, span.PixelAt(i));
+      const double depth = static_cast<double>(span.z + span.dzDx * i) / (1 << kDepthFractionBits);
+      rows[kSwPositionRows + 0][lane] = static_cast<float>(pixel.x) + 0.5f;
+      rows[kSwPositionRows + 1][lane] = static_cast<float>(pixel.y) + 0.5f;
+      rows[kSwPositionRows + 2][lane] = static_cast<float>(depth / ctx.buffers->depth.maximum);
+      rows[kSwPositionRows + 3][lane] = span.invW + span.dInvWDx * static_cast<float>(i);
+    }
+  }
+  if (sets != 0) {
+    std::array<Float4, kSwBatch / 4> w;
+    for (int32_t lane = 0; lane < padded; lane += 4) {
+      const Float4 invW = span.invW + span.dInvWDx * indexAt(lane);
+      const Float4 reciprocal = 1.0f / invW;
+      w[lane / 4] = invW != 0.0f ? reciprocal : Float4{};
+    }
+    for (uint32_t rest = sets; rest != 0; rest &= rest - 1) {
+      const auto set = static_cast<uint32_t>(std::countr_zero(rest));
+      const bool perspective = ctx.pipeline->RasterFlags[set] & RASTER_PERSPECTIVE;
+      for (uint32_t c = 0; c < 4; ++c) {
+        const float start = span.texCoord[set][c], step = span.dTexCoordDx[set][c];
+        for (int32_t lane = 0; lane < padded; lane += 4) {
+          const Float4 atFragment = start + step * indexAt(lane);
+          put(kSwTexCoordRows + 4 * set + c, lane, perspective ? atFragment * w[lane / 4] : atFragment);
+        }
+      }
+      float* scale = rows[kSwScaleRows + set].data();
+      if (ctx.swTexture->samplers[set].needsScaleFactor) {
+        for (int32_t lane = 0; lane < padded; ++lane) {
+          scale[lane] = ScaleFactor(ctx, span, set, static_cast<float>(first + std::min(lane, count - 1)));
+        }
+      } else {
+        std::fill_n(scale, padded, 0.0f);
+      }
+    }
+  }
+  float* fog = rows[kSwFogRow].data();
+  if (HasBit(sets, needs.fogSet)) {
+    const float* coordinate = rows[kSwTexCoordRows + 4 * needs.fogSet].data();
+    for (int32_t lane = 0; lane < padded; ++lane) fog[lane] = std::fabs(coordinate[lane]);
+  } else {
+    std::fill_n(fog, padded, 0.0f);
   }
 }
 

@@ -20,6 +20,7 @@
 #include "opengl/state/depth_buffer_record.h"
 #include "opengl/state/pipeline_state.h"
 #include "opengl/state/sampler.h"
+#include "opengl/state/sw_lane_program.h"
 #include "opengl/swrast/buffers/depth.h"
 #include "opengl/swrast/float4.h"
 
@@ -48,9 +49,27 @@ struct SwFragmentInputs {
   std::array<SwScalars, kTextureCoordSlots> scaleSquared;
 };
 
+// A register file of lanes: each row holds one component for each fragment of a run. The inputs come first, in the
+// rows that SwGatherSpanRows fills; a machine places its own registers after them.
+using SwRow = SwLaneRow;
+static_assert(kSwLanes == kSwBatch);
+inline constexpr uint16_t kSwZeroRow = 0;
+inline constexpr uint16_t kSwOneRow = 1;
+inline constexpr uint16_t kSwMinusOneRow = 2;
+inline constexpr uint16_t kSwPrimaryRows = 3;
+inline constexpr uint16_t kSwSecondaryRows = kSwPrimaryRows + 4;
+inline constexpr uint16_t kSwPositionRows = kSwSecondaryRows + 4;
+inline constexpr uint16_t kSwFogRow = kSwPositionRows + 4;  // the fog coordinate
+inline constexpr uint16_t kSwTexCoordRows = kSwFogRow + 1;  // four for each set
+inline constexpr uint16_t kSwScaleRows = kSwTexCoordRows + 4 * kTextureCoordSlots;
+inline constexpr uint16_t kSwInputRowEnd = kSwScaleRows + kTextureCoordSlots;
+
 // For the live fragments from `first` on.
 void SwGatherSpanInputs(const GlContext& ctx, const SwProgramNeeds& needs, const SwSpan& span, int32_t first,
                         int32_t count, SwFragmentInputs& inputs);
+// The same into the input rows of a register file.
+void SwGatherSpanRows(const GlContext& ctx, const SwProgramNeeds& needs, const SwSpan& span, int32_t first,
+                      int32_t count, SwRow* rows);
 // For the one fragment at `device` that takes all but its position from a vertex, as a point's do.
 void SwGatherVertexInputs(const GlContext& ctx, const SwProgramNeeds& needs, const SwVertex& vertex,
                           PixelPosition device, SwFragmentInputs& inputs);

@@ -1,5 +1,6 @@
 #include <cmath>
 #include <functional>
+#include <string>
 
 #include "opengl/base/vector.h"
 #include "tests/opengl/swrast/raster/raster_fixture.h"
@@ -149,6 +150,62 @@ TEST_F(FragmentProgramRaster, KilledFragmentsLeaveColourAndDepthAlone) {
   Draw(GL_POINTS, {{15, 8, 0.5f}, {22, 8, 0.5f}});
   EXPECT_EQ(Pixel(14, 7), 0u) << "a point left of the middle";
   EXPECT_EQ(Pixel(21, 7), 0xFFFF0000u);
+}
+
+// Each fragment of a span runs on its own: a row of 80 takes three runs of lanes, KIL leaves gaps in them, and an
+// instruction whose components read each other's sources must read them before it writes any.
+TEST_F(FragmentProgramRaster, EveryFragmentOfALongSpanGetsItsOwnResult) {
+  constexpr int kWidth = 80, kHeight = 4;
+  Start(UsualFormat(), kWidth, kHeight);
+  Use("TEMP t, u, k;"
+      "MUL t, fragment.position.xyxy, {0.03125, 0.25, 0.125, 0.5};"
+      "FRC t, t;"
+      "SUB k, t.z, 0.25;"
+      "KIL k.x;"
+      "MOV u, t;"
+      "MUL u.xy, u.yxzw, u.zwxy;"
+      "ADD u.z, -u.z, 1;"
+      "MOV u.w, 1;"
+      "MOV result.color, u;");
+  glColor4f(0, 1, 0, 1);
+  Draw(GL_QUADS, {{0, 0, 0.5f}, {kWidth, 0, 0.5f}, {kWidth, kHeight, 0.5f}, {0, kHeight, 0.5f}});
+  const auto fraction = [](float x) { return x - std::floor(x); };
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const float px = x + 0.5f, py = y + 0.5f;
+      const float tx = fraction(px * 0.03125f), ty = fraction(py * 0.25f), tz = fraction(px * 0.125f),
+                  tw = fraction(py * 0.5f);
+      if (tz - 0.25f < 0) {
+        EXPECT_EQ(Pixel(x, y), 0u) << "killed at " << x << ", " << y;
+        continue;
+      }
+      ExpectColor(x, y, {ty * tz, tx * tw, 1 - tz, 1}, "at " + std::to_string(x) + ", " + std::to_string(y));
+    }
+  }
+}
+
+// What a span runs follows the program bound and loaded, and the parameters set, at the draw.
+TEST_F(FragmentProgramRaster, ASpanRunsTheProgramAndParametersInForceAtItsDraw) {
+  glBindProgramARB(GL_FRAGMENT_PROGRAM_ARB, 1);
+  Use("PARAM p = program.local[0]; MUL result.color, p, {1, 1, 1, 1};");
+  glProgramLocalParameter4fARB(GL_FRAGMENT_PROGRAM_ARB, 0, 1, 0, 0, 1);
+  CoverGreen();
+  EXPECT_EQ(Pixel(5, 7), 0xFFFF0000u);
+  glProgramLocalParameter4fARB(GL_FRAGMENT_PROGRAM_ARB, 0, 0, 0, 1, 1);
+  CoverGreen();
+  EXPECT_EQ(Pixel(5, 7), 0xFF0000FFu) << "a new local parameter";
+
+  Use("MOV result.color, {1, 1, 0, 1};");
+  CoverGreen();
+  EXPECT_EQ(Pixel(5, 7), 0xFFFFFF00u) << "the same program loaded again";
+
+  glBindProgramARB(GL_FRAGMENT_PROGRAM_ARB, 2);
+  Use("MOV result.color, {0, 1, 1, 1};");
+  CoverGreen();
+  EXPECT_EQ(Pixel(5, 7), 0xFF00FFFFu) << "another program";
+  glBindProgramARB(GL_FRAGMENT_PROGRAM_ARB, 1);
+  CoverGreen();
+  EXPECT_EQ(Pixel(5, 7), 0xFFFFFF00u) << "the first bound again";
 }
 
 // A 2 by 2 texture of four colours, over the whole window.
