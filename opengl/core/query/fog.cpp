@@ -1,6 +1,5 @@
 #include "opengl/core/query/fog.h"
 
-#include <array>
 #include <cmath>
 
 #include "opengl/base/current_context.h"
@@ -26,40 +25,6 @@ constexpr double kFogBase = static_cast<float>(2.718281828459045);
 float FactorAt(const FogState& fog, float distance) {
   if (fog.mode == GL_LINEAR) return LinearFactor(fog, distance);
   return CoreExponentialFogFactor(fog.density, distance, fog.mode == GL_EXP2);
-}
-
-// Fragments take the exponential factor from a table of the power at every 32nd of the exponent, times a short series
-// for the rest of it, which lies within a few units in the last place of the power itself and costs a small part of
-// it. Past an exponent of 32 the factor is below 1e-13, and taken as 0.
-struct PowerTable {
-  static constexpr int32_t kSteps = 32;
-  static constexpr double kEnd = 32.0;
-
-  PowerTable() {
-    for (size_t i = 0; i < powers.size(); ++i)
-      powers[i] = static_cast<float>(std::pow(kFogBase, -static_cast<double>(i) / kSteps));
-  }
-
-  float At(double exponent) const {
-    const double steps = exponent * kSteps;
-    const auto whole = static_cast<int32_t>(steps);
-    const auto rest = static_cast<float>((steps - whole) * (1.0 / kSteps));
-    const float series = 1.0f - rest * (1.0f - rest * (0.5f - rest * (1.0f / 6 - rest * (1.0f / 24))));
-    return powers[whole] * series;
-  }
-
-  std::array<float, static_cast<size_t>(kEnd) * kSteps> powers;
-};
-
-float FragmentFactorAt(const FogState& fog, float distance) {
-  if (fog.mode == GL_LINEAR) return LinearFactor(fog, distance);
-  const double depth = double{fog.density} * std::fabs(distance);
-  const double exponent = fog.mode == GL_EXP2 ? depth * depth : depth;
-  if (exponent >= 0.0 && exponent < PowerTable::kEnd) {
-    static const PowerTable table;
-    return ClampToUnit(table.At(exponent));
-  }
-  return exponent >= PowerTable::kEnd ? 0.0f : FactorAt(fog, distance);  // NaN as the power has it
 }
 
 void Mix(const GlContext& ctx, Color& color, float factor, const float* fogColor) {
@@ -107,7 +72,7 @@ void CoreApplyFogFactor(GlContext& ctx, Color& result, const Color& color, float
 }
 
 void CoreFogFragmentColor(GlContext& ctx, Color& color, float distance) {
-  Mix(ctx, color, FragmentFactorAt(*ctx.fog, distance), ctx.fog->bufferColor.data());
+  Mix(ctx, color, FactorAt(*ctx.fog, distance), ctx.fog->bufferColor.data());
 }
 
 void CoreFogFragmentByFactor(GlContext& ctx, Color& color, float factor) {

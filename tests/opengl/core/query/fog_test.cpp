@@ -67,25 +67,6 @@ TEST_F(Fog, EachModeWeighsTheColourByTheDistanceAndLeavesAlpha) {
   EXPECT_EQ(glGetError(), GLenum{GL_NO_ERROR});
 }
 
-// A fragment's exponential factor stays within a few units in the last place of the power over the whole range of
-// the exponent, where the factor leaves anything to see, and far beyond it.
-TEST_F(Fog, AFragmentsExponentialFactorFollowsThePowerAtEveryDistance) {
-  constexpr double kBase = static_cast<float>(2.718281828459045);
-  for (const GLenum mode : {GL_EXP, GL_EXP2}) {
-    glFogi(GL_FOG_MODE, static_cast<GLint>(mode));
-    for (const float density : {1.0f, 0.37f, 2.5f}) {
-      glFogf(GL_FOG_DENSITY, density);
-      for (float distance = -1.0f; distance < 40.0f; distance += 0.0071f) {
-        const double depth = double{density} * std::fabs(distance);
-        const double exact = std::pow(kBase, mode == GL_EXP2 ? -depth * depth : -depth);
-        const float factor = Fogged(distance)[kRed];
-        ASSERT_NEAR(factor, exact, 4e-7 * exact + 1e-12)
-            << "mode " << mode << " density " << density << " at " << distance;
-      }
-    }
-  }
-}
-
 TEST_F(Fog, AFullyFoggedIndexGainsTheWholeFogIndex) {
   ctx().colorModeFormat->colorIndex = true;
   ctx().colorModeFormat->indexBits = 8;
