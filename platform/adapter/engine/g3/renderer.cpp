@@ -177,6 +177,8 @@ class Assembly {
   // A rectangle around the point's centre, each pixel whose centre it holds taking the vertex's attributes. Without
   // sprite coordinates or the pattern's, every pixel is shaded alike, so the pixel shader runs once for the point.
   void PointAt(const ClipVertex& vertex, float halfWidth, float halfHeight, float depthOffset = 0) {
+    // The fragments held back are shaded before the shading holds the point's, and counted before its own.
+    stage_.Flush();
     const WindowVertex at = Window(vertex);
     if (!std::isfinite(at.x) || !std::isfinite(at.y)) return;
     const PixelRun columns = PointColumns(at.x, halfWidth);
@@ -559,6 +561,7 @@ UnknownField Renderer::Render(Primitive primitive, const std::vector<Inputs>& ve
   std::vector<Vec4> userPlanes = registers.clipSpace ? UserPlanes(chip_, engine_) : std::vector<Vec4>{};
   Assembly assembly(chip_, rasteriser, stage, shading, registers, twoSided, edgeFlags, std::move(userPlanes));
   Assemble(primitive, clipped, assembly, pointHalves);
+  stage.Flush();
   // The card's two pixel pipes share the fragments; a counter is read for each.
   const uint64_t passed = stage.Passed() + assembly.Filled();
   counters_[0] += (passed + 1) / 2;
