@@ -261,13 +261,17 @@ FragmentStage::FragmentStage(Chip& chip, const RasterState& state, const Fragmen
     : chip_(chip),
       state_(state),
       shading_(shading),
+      active_(shading.Active()),
+      wantsNeighbours_(active_ && shading.WantsNeighbours()),
+      shadesAlike_(!active_ || shading.ShadesAlike()),
       colourCodec_(PixelCodec::Of(state.colour.layout)),
-      inSpans_(shading.Active() && shading.ShadesInSpans()) {
+      inSpans_(active_ && shading.ShadesInSpans()) {
   moreCodecs_.reserve(state.moreColours.size());
   for (const ColourTarget& target : state.moreColours) moreCodecs_.push_back(PixelCodec::Of(target.layout));
-  for (uint32_t unit = 0; unit < kTextureUnits && inSpans_; ++unit) {
-    if (shading.UsesUnit(unit)) heldUnits_ |= 1u << unit;
+  for (uint32_t unit = 0; unit < kTextureUnits && active_; ++unit) {
+    if (shading.UsesUnit(unit)) unitsUsed_ |= 1u << unit;
   }
+  if (inSpans_) heldUnits_ = unitsUsed_;
 }
 
 inline std::span<uint8_t> FragmentStage::Reachable(const Surface& surface) const {
@@ -346,7 +350,7 @@ void FragmentStage::Process(Fragment& fragment, bool polygon) {
   Flush();
   if (!Visible(fragment.x, fragment.y, polygon)) return;
   Rgba colour = fragment.colour;
-  if (shading_.Active()) {
+  if (active_) {
     const TexturedFragment textured{.x = fragment.x,
                                     .y = fragment.y,
                                     .units = fragment.units,
@@ -371,7 +375,7 @@ void FragmentStage::Process(TexturedFragment& fragment, float z, float fog, floa
     return;
   }
   Rgba colour = fragment.primary;
-  if (shading_.Active()) {
+  if (active_) {
     fragment.fog = Clamp01(fog);
     if (!Shade(fragment, colour, z)) return;
   }
@@ -455,7 +459,7 @@ bool FragmentStage::Coloured(Rgba& colour, const Rgba& secondary, float fog, flo
 
 AlikeFragment FragmentStage::PrepareAlike(TexturedFragment& fragment, float z, float fog, float coverage) const {
   AlikeFragment alike{.colour = fragment.primary, .z = z};
-  if (shading_.Active()) {
+  if (active_) {
     fragment.fog = Clamp01(fog);
     if (!Shade(fragment, alike.colour, alike.z)) return alike;
   }

@@ -50,9 +50,10 @@ class FragmentStage {
   FragmentStage(Chip& chip, const RasterState& state, const FragmentShading& shading);
 
   const RasterState& state() const { return state_; }
-  bool Textured() const { return shading_.Active(); }
-  bool UsesUnit(uint32_t unit) const { return shading_.Active() && shading_.UsesUnit(unit); }
-  bool WantsNeighbours() const { return shading_.Active() && shading_.WantsNeighbours(); }
+  // What the shading answers, asked once for the draw: its answers do not change while it draws.
+  bool Textured() const { return active_; }
+  bool UsesUnit(uint32_t unit) const { return (unitsUsed_ >> unit & 1) != 0; }
+  bool WantsNeighbours() const { return wantsNeighbours_; }
 
   // Scissor, the polygon stipple (for polygons only), texturing, colour sum, fog, then the tests and the writes.
   void Process(Fragment& fragment, bool polygon);
@@ -68,7 +69,7 @@ class FragmentStage {
   uint64_t Passed() const { return passed_; }
 
   // Whether fragments alike in their colours, fog, depth and coverage come out alike wherever they lie.
-  bool ShadesAlike() const { return !shading_.Active() || shading_.ShadesAlike(); }
+  bool ShadesAlike() const { return shadesAlike_; }
   // Where ShadesAlike holds: the steps of Process that do not depend on the place, taken once for many fragments, and
   // those that do, taken for each. Each fragment then ends as Process would end it.
   AlikeFragment PrepareAlike(TexturedFragment& fragment, float z, float fog, float coverage) const;
@@ -98,6 +99,10 @@ class FragmentStage {
   Chip& chip_;
   const RasterState& state_;
   const FragmentShading& shading_;
+  bool active_ = false;
+  uint32_t unitsUsed_ = 0;  // One bit for each unit whose coordinates the shading reads.
+  bool wantsNeighbours_ = false;
+  bool shadesAlike_ = true;
   PixelCodec colourCodec_;
   // The colour that the main target last packed, bit for bit, and its pixel: fragments in a row often share one.
   Rgba lastPacked_{};

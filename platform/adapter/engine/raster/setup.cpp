@@ -294,6 +294,48 @@ void Rasteriser::Triangle(const WindowVertex& a, const WindowVertex& b, const Wi
   const int32_t bottom = std::min(s.bounds.bottom, firstPixel(maxY) + 1);
   if (left >= right || top >= bottom) return;
 
+  // The columns [from, to) of row y where a pixel's centre can be inside, found edge by edge; false when there are
+  // none. A smooth polygon's rows are walked whole, as its samples reach past its edges' crossings.
+  const auto columns = [&](int32_t y, double& from, double& to) {
+    const double py = y + 0.5;
+    from = left;
+    to = right;
+    if (smooth) return true;
+    bool empty = false;
+    for (const EdgeFunction& e : edges) {
+      const double constant = e.b * py + e.c;
+      if (e.a == 0) {
+        empty |= constant < 0 || (constant == 0 && !e.includesTies);
+        continue;
+      }
+      const double crossing = -constant / e.a - 0.5;
+      if (e.a > 0) {
+        from = std::max(from, std::floor(crossing));
+      } else {
+        to = std::min(to, std::ceil(crossing) + 1);
+      }
+    }
+    return !empty && from < to;
+  };
+  const auto inside = [&](int32_t x, double py) {
+    const double px = x + 0.5;
+    bool all = true;
+    for (const EdgeFunction& edge : edges) all &= edge.Holds(px, py);
+    return all;
+  };
+  // Many triangles hold no pixel's centre: the rows before the first that holds one are passed over before the
+  // corners' values are set up, and a triangle without one ends there.
+  int32_t firstRow = top;
+  for (; !smooth && firstRow < bottom; ++firstRow) {
+    double from = 0, to = 0;
+    if (!columns(firstRow, from, to)) continue;
+    bool any = false;
+    for (auto x = static_cast<int32_t>(from); x < static_cast<int32_t>(to) && !any; ++x)
+      any = inside(x, firstRow + 0.5);
+    if (any) break;
+  }
+  if (firstRow == bottom) return;
+
   CornerColours colours;
   const CornerValues corners = CornersOf(v, provoking, s.smoothShading, back, corrected, UnitsUsed(stage_), colours);
   const bool neighbours = stage_.WantsNeighbours();
@@ -311,42 +353,19 @@ void Rasteriser::Triangle(const WindowVertex& a, const WindowVertex& b, const Wi
 
   WalkedFragment fragment;
   fragment.shading.frontFacing = plane.front;
-  Values values{};
-  std::array<Values, 2> beside{};
-  for (int32_t y = top; y < bottom; ++y) {
+  // Each fragment sets the values that it reads before it reads them.
+  Values values;
+  std::array<Values, 2> beside;
+  for (int32_t y = firstRow; y < bottom; ++y) {
     const double py = y + 0.5;
-    // The columns where the row can be inside, found edge by edge.
-    double from = left, to = right;
-    bool empty = false;
-    // A smooth polygon's rows are walked whole, as its samples reach past its edges' crossings.
-    if (!smooth) {
-      for (const EdgeFunction& e : edges) {
-        const double constant = e.b * py + e.c;
-        if (e.a == 0) {
-          empty |= constant < 0 || (constant == 0 && !e.includesTies);
-          continue;
-        }
-        const double crossing = -constant / e.a - 0.5;
-        if (e.a > 0) {
-          from = std::max(from, std::floor(crossing));
-        } else {
-          to = std::min(to, std::ceil(crossing) + 1);
-        }
-      }
-    }
-    if (empty || from >= to) continue;
+    double from = 0, to = 0;
+    if (!columns(y, from, to)) continue;
     if (alike) {
       // Each edge's function only grows or only falls along a row, as its rounded sums do, so the pixels of a row
       // inside all three lie together: found from either end, they are written as one run.
-      const auto inside = [&](int32_t x) {
-        const double px = x + 0.5;
-        bool all = true;
-        for (const EdgeFunction& edge : edges) all &= edge.Holds(px, py);
-        return all;
-      };
       auto first = static_cast<int32_t>(from), last = static_cast<int32_t>(to) - 1;
-      while (first <= last && !inside(first)) ++first;
-      while (last > first && !inside(last)) --last;
+      while (first <= last && !inside(first, py)) ++first;
+      while (last > first && !inside(last, py)) --last;
       if (first > last) continue;
       if (!prepared) {
         std::array<double, 3> weights;
