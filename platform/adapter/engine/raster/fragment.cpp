@@ -478,39 +478,50 @@ void FragmentStage::ProcessAlike(const AlikeFragment& fragment, int32_t x, int32
 void FragmentStage::ProcessAlikeRow(const AlikeFragment& fragment, int32_t y, int32_t from, int32_t to, bool polygon) {
   Flush();
   if (!fragment.passes) return;
+  const RasterState& s = state_;
+  // Without clip rectangles or a stipple, the bounds alone say which pixels of the run are visible.
+  const bool boundsAlone = s.clipRule == 0xFFFF && !(polygon && s.polygonStipple);
+  if (boundsAlone) {
+    if (y < s.bounds.top || y >= s.bounds.bottom) return;
+    from = std::max(from, s.bounds.left);
+    to = std::min(to, s.bounds.right);
+  }
+  const DepthWordTest test = DepthWordTest::Of(s, fragment.z);
   for (int32_t x = from; x < to; ++x) {
-    if (!Visible(x, y, polygon) || !StencilAndDepth(x, y, fragment.z)) continue;
+    if (!boundsAlone && !Visible(x, y, polygon)) continue;
+    if (!TestDepthWord(test, x, y)) continue;
     ++passed_;
     WriteColour(x, y, fragment.colour);
   }
 }
 
-// The stencil test comes first; what the depth test then says picks the stencil operation.
-bool FragmentStage::StencilAndDepth(int32_t x, int32_t y, float z) {
-  const RasterState& s = state_;
-  const bool stencil = s.stencil.enabled && s.hasDepthTarget && s.depth.hasStencil;
-  const bool depth = s.depthTest && s.hasDepthTarget;
-  if (!stencil && !depth) return true;
-  uint8_t* at = DepthAt(x, y);
-  if (at == nullptr) return false;
+FragmentStage::DepthWordTest FragmentStage::DepthWordTest::Of(const RasterState& s, float z) {
+  DepthWordTest test;
+  test.stencil = s.stencil.enabled && s.hasDepthTarget && s.depth.hasStencil;
+  test.depth = s.depthTest && s.hasDepthTarget;
+  test.bytes = s.depth.surface.bytesPerPixel;
+  test.depthMax = s.depth.depthBits == 32 ? ~0u : (1u << s.depth.depthBits) - 1;
+  test.depthShift = s.depth.stencilBelow ? 8 : 0;
+  test.stencilShift = s.depth.stencilBelow ? 0 : 24;
+  if (test.depth) {
+    const double scaled = std::clamp(double{z}, 0.0, 1.0) * test.depthMax;
+    test.value = static_cast<uint32_t>(std::min(std::floor(scaled + 0.5), static_cast<double>(test.depthMax)));
+  }
+  return test;
+}
 
-  const uint32_t bytes = s.depth.surface.bytesPerPixel;
-  const uint32_t word = Load(at, bytes);
-  const uint32_t depthMax = s.depth.depthBits == 32 ? ~0u : (1u << s.depth.depthBits) - 1;
-  const uint32_t depthShift = s.depth.stencilBelow ? 8 : 0;
-  const uint32_t stencilShift = s.depth.stencilBelow ? 0 : 24;
+// The stencil test comes first; what the depth test then says picks the stencil operation.
+uint32_t FragmentStage::DepthWordTest::Run(const RasterState& s, uint32_t word, bool& passes) const {
   const uint32_t stencilBits = 0xFFu << stencilShift;
   const uint32_t stored = word >> depthShift & depthMax;
   uint32_t next = word;
 
   bool depthPasses = true;
   if (depth) {
-    const double scaled = std::clamp(double{z}, 0.0, 1.0) * depthMax;
-    const auto value = static_cast<uint32_t>(std::min(std::floor(scaled + 0.5), static_cast<double>(depthMax)));
     depthPasses = Passes(s.depthFunction, value, stored);
     if (depthPasses && s.depthWrite) next = (next & ~(depthMax << depthShift)) | value << depthShift;
   }
-  bool passes = depthPasses;
+  passes = depthPasses;
   if (stencil) {
     const StencilState& st = s.stencil;
     const uint8_t value = static_cast<uint8_t>(word >> stencilShift);
@@ -525,8 +536,22 @@ bool FragmentStage::StencilAndDepth(int32_t x, int32_t y, float z) {
       passes = false;
     }
   }
-  if (next != word) Store(at, bytes, next);
+  return next;
+}
+
+inline bool FragmentStage::TestDepthWord(const DepthWordTest& test, int32_t x, int32_t y) {
+  if (!test.stencil && !test.depth) return true;
+  uint8_t* at = DepthAt(x, y);
+  if (at == nullptr) return false;
+  const uint32_t word = Load(at, test.bytes);
+  bool passes = false;
+  const uint32_t next = test.Run(state_, word, passes);
+  if (next != word) Store(at, test.bytes, next);
   return passes;
+}
+
+bool FragmentStage::StencilAndDepth(int32_t x, int32_t y, float z) {
+  return TestDepthWord(DepthWordTest::Of(state_, z), x, y);
 }
 
 void FragmentStage::WriteColour(int32_t x, int32_t y, const Rgba& colour) {

@@ -93,6 +93,21 @@ class FragmentStage {
   // Colour sum, fog and coverage on `colour`, then the alpha test, which it answers.
   bool Coloured(Rgba& colour, const Rgba& secondary, float fog, float coverage) const;
   bool StencilAndDepth(int32_t x, int32_t y, float z);
+  // The stencil and depth tests of the draw for a fragment's depth, worked out once for as many pixels as share it.
+  struct DepthWordTest {
+    bool stencil = false;
+    bool depth = false;
+    uint32_t bytes = 0;
+    uint32_t depthMax = 0;
+    uint32_t depthShift = 0;
+    uint32_t stencilShift = 0;
+    uint32_t value = 0;  // The fragment's depth as the buffer holds it.
+
+    static DepthWordTest Of(const RasterState& state, float z);
+    // What a pixel's word becomes, and whether the pixel passes.
+    uint32_t Run(const RasterState& state, uint32_t word, bool& passes) const;
+  };
+  bool TestDepthWord(const DepthWordTest& test, int32_t x, int32_t y);
   void WriteColour(int32_t x, int32_t y, const Rgba& colour);
   void WriteColourTo(const ColourTarget& target, const PixelCodec& codec, int32_t x, int32_t y, Rgba colour);
 
