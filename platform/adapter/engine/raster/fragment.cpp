@@ -487,12 +487,70 @@ void FragmentStage::ProcessAlikeRow(const AlikeFragment& fragment, int32_t y, in
     to = std::min(to, s.bounds.right);
   }
   const DepthWordTest test = DepthWordTest::Of(s, fragment.z);
+  if (boundsAlone && from < to && AlongLinearRow(fragment, test, y, from, to)) return;
   for (int32_t x = from; x < to; ++x) {
     if (!boundsAlone && !Visible(x, y, polygon)) continue;
     if (!TestDepthWord(test, x, y)) continue;
     ++passed_;
     WriteColour(x, y, fragment.colour);
   }
+}
+
+// The bytes of a linear buffer from pixel (x, y) on for `count` pixels, where the draw reaches them all; null
+// otherwise.
+uint8_t* FragmentStage::LinearRun(const Surface& surface, int32_t x, int32_t y, int32_t count) const {
+  if (surface.tiling != 0 || surface.bytesPerPixel == 0 || x < 0 || y < 0) return nullptr;
+  const std::span<uint8_t> whole = Reachable(surface);
+  const uint64_t first =
+      uint64_t{static_cast<uint32_t>(y)} * surface.pitch + uint64_t{static_cast<uint32_t>(x)} * surface.bytesPerPixel;
+  const uint64_t end = first + uint64_t{static_cast<uint32_t>(count)} * surface.bytesPerPixel;
+  return end <= whole.size() ? whole.data() + first : nullptr;
+}
+
+// The run [from, to) of row y, every pixel visible, as ProcessAlikeRow takes it pixel by pixel, where the depth buffer
+// and the one colour buffer are linear, the draw reaches the run in both, and a pixel's colour is the fragment's under
+// the write mask, without blending or a logic operation. False, having done nothing, where they are not.
+bool FragmentStage::AlongLinearRow(const AlikeFragment& fragment, const DepthWordTest& test, int32_t y, int32_t from,
+                                   int32_t to) {
+  const RasterState& s = state_;
+  const ColourTarget& target = s.colour;
+  const int32_t count = to - from;
+  const bool tests = test.stencil || test.depth;
+  uint8_t* depth = nullptr;
+  if (tests && (depth = LinearRun(s.depth.surface, from + s.depth.offsetX, y + s.depth.offsetY, count)) == nullptr) {
+    return false;
+  }
+  const bool writes = target.writeMask != 0 && target.layout != nullptr;
+  uint8_t* colour = nullptr;
+  if (writes) {
+    if (s.blend.enabled || s.logicOp || !s.moreColours.empty() || (target.samples > 1 && target.samplePlace != nullptr))
+      return false;
+    if ((colour = LinearRun(target.surface, from, y, count)) == nullptr) return false;
+  }
+  uint64_t packed = 0;
+  if (writes) {
+    packed = colourCodec_.pack(*target.layout, fragment.colour);
+    lastPacked_ = fragment.colour;
+    lastPixel_ = packed;
+    packedOnce_ = true;
+  }
+  const uint32_t depthStep = s.depth.surface.bytesPerPixel, colourStep = target.surface.bytesPerPixel;
+  for (int32_t x = from; x < to; ++x, depth += tests ? depthStep : 0, colour += writes ? colourStep : 0) {
+    if (tests) {
+      const uint32_t word = Load(depth, test.bytes);
+      bool passes = false;
+      const uint32_t next = test.Run(s, word, passes);
+      if (next != word) Store(depth, test.bytes, next);
+      if (!passes) continue;
+    }
+    ++passed_;
+    if (!writes) continue;
+    const uint32_t bytes = target.layout->bytes;
+    const uint64_t old = LoadPixel(colour, bytes);
+    const uint64_t pixel = (old & ~target.writeMask) | (packed & target.writeMask);
+    if (pixel != old) StorePixel(colour, bytes, pixel);
+  }
+  return true;
 }
 
 FragmentStage::DepthWordTest FragmentStage::DepthWordTest::Of(const RasterState& s, float z) {

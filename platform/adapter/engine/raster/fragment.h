@@ -108,6 +108,8 @@ class FragmentStage {
     uint32_t Run(const RasterState& state, uint32_t word, bool& passes) const;
   };
   bool TestDepthWord(const DepthWordTest& test, int32_t x, int32_t y);
+  uint8_t* LinearRun(const Surface& surface, int32_t x, int32_t y, int32_t count) const;
+  bool AlongLinearRow(const AlikeFragment& fragment, const DepthWordTest& test, int32_t y, int32_t from, int32_t to);
   void WriteColour(int32_t x, int32_t y, const Rgba& colour);
   void WriteColourTo(const ColourTarget& target, const PixelCodec& codec, int32_t x, int32_t y, Rgba colour);
 
