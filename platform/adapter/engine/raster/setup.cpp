@@ -157,6 +157,26 @@ struct CornerValues {
     }
     if (n < all) out[n] = static_cast<float>(at(n) * w);
   }
+
+  // The same at two sets of weights, the pixel to the right's and the one below's: each attribute of both at once,
+  // each lane the same sum in the same order as Interpolate takes it.
+  void InterpolateTwo(const std::array<double, 3>& first, const std::array<double, 3>& second, Values& outFirst,
+                      Values& outSecond, uint32_t from) const {
+    const Pair w0 = {first[0], second[0]}, w1 = {first[1], second[1]}, w2 = {first[2], second[2]};
+    const Pair inverse = w0 * invW[0] + w1 * invW[1] + w2 * invW[2];
+    const Pair divisor = {inverse[0] != 0 ? inverse[0] : 1, inverse[1] != 0 ? inverse[1] : 1};
+    const Pair quotient = 1 / divisor;
+    const Pair w = {inverse[0] != 0 ? quotient[0] : 0, inverse[1] != 0 ? quotient[1] : 0};
+    const double* a = at[0].data();
+    const double* b = at[1].data();
+    const double* c = at[2].data();
+    for (uint32_t n = from; n < count; ++n) {
+      Pair sum = w0 * a[n] + w1 * b[n] + w2 * c[n];
+      if (n >= corrected) sum *= w;
+      outFirst[n] = static_cast<float>(sum[0]);
+      outSecond[n] = static_cast<float>(sum[1]);
+    }
+  }
 };
 
 // The colours and fog of the three corners as a face shows them, divided by w from `corrected` on, as Divided takes
@@ -410,11 +430,9 @@ void Rasteriser::Triangle(const WindowVertex& a, const WindowVertex& b, const Wi
       if (usesUnits || neighbours) {
         // Only the units' coordinates are needed beside, unless the shading reads all that the neighbours have.
         const uint32_t first = neighbours ? 0 : kTexture;
-        for (int axis = 0; axis < 2; ++axis) {
-          const std::array<double, 3>& step = axis == 0 ? stepX : stepY;
-          const std::array<double, 3> next = {weights[0] + step[0], weights[1] + step[1], weights[2] + step[2]};
-          corners.Interpolate(next, beside[axis], first);
-        }
+        const std::array<double, 3> right = {weights[0] + stepX[0], weights[1] + stepX[1], weights[2] + stepX[2]};
+        const std::array<double, 3> below = {weights[0] + stepY[0], weights[1] + stepY[1], weights[2] + stepY[2]};
+        corners.InterpolateTwo(right, below, beside[0], beside[1], first);
       }
       for (uint32_t n = 0; n < corners.units.count; ++n) {
         const uint32_t unit = corners.units.list[n];
