@@ -100,7 +100,7 @@ uint32_t TiledOffset(uint32_t bytesPerPixel, uint32_t pitchPixels, uint32_t flag
 
 uint32_t PlaceOf(const Surface& surface, uint32_t x, uint32_t y) {
   const uint32_t bytes = surface.bytesPerPixel == 0 ? 1 : surface.bytesPerPixel;
-  return TiledOffset(bytes, surface.pitch / bytes, surface.tiling, x, y);
+  return TiledOffset(bytes, PitchInPixels(surface.pitch, bytes), surface.tiling, x, y);
 }
 
 }  // namespace sim::g3

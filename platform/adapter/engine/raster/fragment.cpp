@@ -314,10 +314,11 @@ uint8_t* FragmentStage::DepthAt(int32_t x, int32_t y) const {
   y += depth.offsetY;
   if (x < 0 || y < 0) return nullptr;
   const Surface& surface = depth.surface;
-  const uint32_t offset = surface.tiling == 0 ? y * surface.pitch + x * surface.bytesPerPixel
-                          : surface.placeOf != nullptr
-                              ? surface.placeOf(surface, x, y)
-                              : TiledDepthOffset(x, y, surface.pitch / surface.bytesPerPixel, surface.bytesPerPixel);
+  const uint32_t offset =
+      surface.tiling == 0 ? y * surface.pitch + x * surface.bytesPerPixel
+      : surface.placeOf != nullptr
+          ? surface.placeOf(surface, x, y)
+          : TiledDepthOffset(x, y, PitchInPixels(surface.pitch, surface.bytesPerPixel), surface.bytesPerPixel);
   return Locate(surface, offset);
 }
 
