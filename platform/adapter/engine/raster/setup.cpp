@@ -229,11 +229,23 @@ bool CornersAlike(const std::array<const WindowVertex*, 3>& v, const CornerColou
   return true;
 }
 
-// s/q, t/q and r/q of the coordinates of the nth unit of the list.
-std::array<float, 3> ProjectedSet(const Values& values, uint32_t n) {
-  const float* strq = &values[kTexture + 4 * n];
-  const float q = strq[3] != 0 ? 1 / strq[3] : 0;
-  return {strq[0] * q, strq[1] * q, strq[2] * q};
+// s/q, t/q and r/q of the coordinates of the nth unit of the list (each 0 where q is), at a pixel and at its
+// neighbours to the right and below, the three divisions taken as one.
+std::array<std::array<float, 3>, 3> ProjectedSets(const Values& here, const Values& right, const Values& below,
+                                                  uint32_t n) {
+  using Quad = float __attribute__((vector_size(16)));
+  const uint32_t first = kTexture + 4 * n;
+  const Quad q = {here[first + 3], right[first + 3], below[first + 3], 1.0f};
+  const Quad divisor = {q[0] != 0 ? q[0] : 1, q[1] != 0 ? q[1] : 1, q[2] != 0 ? q[2] : 1, 1.0f};
+  const Quad quotient = 1.0f / divisor;
+  std::array<std::array<float, 3>, 3> sets;
+  const std::array<const Values*, 3> values = {&here, &right, &below};
+  for (uint32_t k = 0; k < 3; ++k) {
+    const float inverse = q[k] != 0 ? quotient[k] : 0;
+    const float* strq = &(*values[k])[first];
+    sets[k] = {strq[0] * inverse, strq[1] * inverse, strq[2] * inverse};
+  }
+  return sets;
 }
 
 }  // namespace
@@ -421,7 +433,9 @@ void Rasteriser::Triangle(const WindowVertex& a, const WindowVertex& b, const Wi
         weights[i] = e;
       }
       if (!inside) continue;
-      for (double& weight : weights) weight /= twiceArea;
+      // Two of the divisions as one.
+      const Pair firstTwo = Pair{weights[0], weights[1]} / twiceArea;
+      weights = {firstTwo[0], firstTwo[1], weights[2] / twiceArea};
       corners.Interpolate(weights, values, 0);
       fragment.shading.x = x;
       fragment.shading.y = y;
@@ -438,9 +452,7 @@ void Rasteriser::Triangle(const WindowVertex& a, const WindowVertex& b, const Wi
         const uint32_t unit = corners.units.list[n];
         UnitCoordinates& coordinates = fragment.shading.units[unit];
         std::copy_n(&values[kTexture + 4 * n], 4, coordinates.strq.begin());
-        const std::array<float, 3> here = ProjectedSet(values, n);
-        const std::array<float, 3> right = ProjectedSet(beside[0], n);
-        const std::array<float, 3> below = ProjectedSet(beside[1], n);
+        const auto [here, right, below] = ProjectedSets(values, beside[0], beside[1], n);
         for (int i = 0; i < 3; ++i) {
           coordinates.perX[i] = right[i] - here[i];
           coordinates.perY[i] = below[i] - here[i];
