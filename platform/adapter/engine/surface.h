@@ -25,7 +25,7 @@ struct Box {
 
 // A pitch of `bytes`-sized pixels in pixels: a shift where the size is a power of two, as it nearly always is.
 inline uint32_t PitchInPixels(uint32_t pitch, uint32_t bytes) {
-  return std::has_single_bit(bytes) ? pitch >> std::countr_zero(bytes) : pitch / bytes;
+  return bytes != 0 && (bytes & (bytes - 1)) == 0 ? pitch >> std::countr_zero(bytes) : pitch / bytes;
 }
 
 struct Surface {
