@@ -476,6 +476,64 @@ void FragmentStage::ProcessAlike(const AlikeFragment& fragment, int32_t x, int32
   WriteColour(x, y, fragment.colour);
 }
 
+// Inlined where it is taken: once a fragment, or once a run of alike ones.
+[[gnu::always_inline]] inline FragmentStage::DepthWordTest FragmentStage::DepthWordTest::Of(const RasterState& s,
+                                                                                            float z) {
+  DepthWordTest test;
+  test.stencil = s.stencil.enabled && s.hasDepthTarget && s.depth.hasStencil;
+  test.depth = s.depthTest && s.hasDepthTarget;
+  test.bytes = s.depth.surface.bytesPerPixel;
+  test.depthMax = s.depth.depthBits == 32 ? ~0u : (1u << s.depth.depthBits) - 1;
+  test.depthShift = s.depth.stencilBelow ? 8 : 0;
+  test.stencilShift = s.depth.stencilBelow ? 0 : 24;
+  if (test.depth) {
+    const double scaled = std::clamp(double{z}, 0.0, 1.0) * test.depthMax;
+    test.value = static_cast<uint32_t>(std::min(std::floor(scaled + 0.5), static_cast<double>(test.depthMax)));
+  }
+  return test;
+}
+
+// The stencil test comes first; what the depth test then says picks the stencil operation.
+[[gnu::always_inline]] inline uint32_t FragmentStage::DepthWordTest::Run(const RasterState& s, uint32_t word,
+                                                                         bool& passes) const {
+  const uint32_t stencilBits = 0xFFu << stencilShift;
+  const uint32_t stored = word >> depthShift & depthMax;
+  uint32_t next = word;
+
+  bool depthPasses = true;
+  if (depth) {
+    depthPasses = Passes(s.depthFunction, value, stored);
+    if (depthPasses && s.depthWrite) next = (next & ~(depthMax << depthShift)) | value << depthShift;
+  }
+  passes = depthPasses;
+  if (stencil) {
+    const StencilState& st = s.stencil;
+    const uint8_t value = static_cast<uint8_t>(word >> stencilShift);
+    const bool stencilPasses = Passes(st.function, static_cast<uint8_t>(st.reference & st.valueMask),
+                                      static_cast<uint8_t>(value & st.valueMask));
+    const StencilOp op = !stencilPasses ? st.fail : depthPasses ? st.depthPass : st.depthFail;
+    const uint8_t changed = Apply(op, value, st.reference);
+    const uint8_t written = (value & ~st.writeMask) | (changed & st.writeMask);
+    next = (next & ~stencilBits) | uint32_t{written} << stencilShift;
+    if (!stencilPasses) {
+      next = (word & ~stencilBits) | uint32_t{written} << stencilShift;
+      passes = false;
+    }
+  }
+  return next;
+}
+
+[[gnu::always_inline]] inline bool FragmentStage::TestDepthWord(const DepthWordTest& test, int32_t x, int32_t y) {
+  if (!test.stencil && !test.depth) return true;
+  uint8_t* at = DepthAt(x, y);
+  if (at == nullptr) return false;
+  const uint32_t word = Load(at, test.bytes);
+  bool passes = false;
+  const uint32_t next = test.Run(state_, word, passes);
+  if (next != word) Store(at, test.bytes, next);
+  return passes;
+}
+
 void FragmentStage::ProcessAlikeRow(const AlikeFragment& fragment, int32_t y, int32_t from, int32_t to, bool polygon) {
   Flush();
   if (!fragment.passes) return;
@@ -552,61 +610,6 @@ bool FragmentStage::AlongLinearRow(const AlikeFragment& fragment, const DepthWor
     if (pixel != old) StorePixel(colour, bytes, pixel);
   }
   return true;
-}
-
-FragmentStage::DepthWordTest FragmentStage::DepthWordTest::Of(const RasterState& s, float z) {
-  DepthWordTest test;
-  test.stencil = s.stencil.enabled && s.hasDepthTarget && s.depth.hasStencil;
-  test.depth = s.depthTest && s.hasDepthTarget;
-  test.bytes = s.depth.surface.bytesPerPixel;
-  test.depthMax = s.depth.depthBits == 32 ? ~0u : (1u << s.depth.depthBits) - 1;
-  test.depthShift = s.depth.stencilBelow ? 8 : 0;
-  test.stencilShift = s.depth.stencilBelow ? 0 : 24;
-  if (test.depth) {
-    const double scaled = std::clamp(double{z}, 0.0, 1.0) * test.depthMax;
-    test.value = static_cast<uint32_t>(std::min(std::floor(scaled + 0.5), static_cast<double>(test.depthMax)));
-  }
-  return test;
-}
-
-// The stencil test comes first; what the depth test then says picks the stencil operation.
-uint32_t FragmentStage::DepthWordTest::Run(const RasterState& s, uint32_t word, bool& passes) const {
-  const uint32_t stencilBits = 0xFFu << stencilShift;
-  const uint32_t stored = word >> depthShift & depthMax;
-  uint32_t next = word;
-
-  bool depthPasses = true;
-  if (depth) {
-    depthPasses = Passes(s.depthFunction, value, stored);
-    if (depthPasses && s.depthWrite) next = (next & ~(depthMax << depthShift)) | value << depthShift;
-  }
-  passes = depthPasses;
-  if (stencil) {
-    const StencilState& st = s.stencil;
-    const uint8_t value = static_cast<uint8_t>(word >> stencilShift);
-    const bool stencilPasses = Passes(st.function, static_cast<uint8_t>(st.reference & st.valueMask),
-                                      static_cast<uint8_t>(value & st.valueMask));
-    const StencilOp op = !stencilPasses ? st.fail : depthPasses ? st.depthPass : st.depthFail;
-    const uint8_t changed = Apply(op, value, st.reference);
-    const uint8_t written = (value & ~st.writeMask) | (changed & st.writeMask);
-    next = (next & ~stencilBits) | uint32_t{written} << stencilShift;
-    if (!stencilPasses) {
-      next = (word & ~stencilBits) | uint32_t{written} << stencilShift;
-      passes = false;
-    }
-  }
-  return next;
-}
-
-inline bool FragmentStage::TestDepthWord(const DepthWordTest& test, int32_t x, int32_t y) {
-  if (!test.stencil && !test.depth) return true;
-  uint8_t* at = DepthAt(x, y);
-  if (at == nullptr) return false;
-  const uint32_t word = Load(at, test.bytes);
-  bool passes = false;
-  const uint32_t next = test.Run(state_, word, passes);
-  if (next != word) Store(at, test.bytes, next);
-  return passes;
 }
 
 bool FragmentStage::StencilAndDepth(int32_t x, int32_t y, float z) {
