@@ -1,6 +1,7 @@
 // A surface as the engines address it: linear or tiled, anywhere that the chip can reach.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <span>
 
@@ -21,6 +22,11 @@ struct Box {
   Box Intersect(const Box& other) const;
   bool operator==(const Box&) const = default;
 };
+
+// A pitch of `bytes`-sized pixels in pixels: a shift where the size is a power of two, as it nearly always is.
+inline uint32_t PitchInPixels(uint32_t pitch, uint32_t bytes) {
+  return bytes != 0 && (bytes & (bytes - 1)) == 0 ? pitch >> std::countr_zero(bytes) : pitch / bytes;
+}
 
 struct Surface {
   static constexpr uint32_t kMacroTiled = 1;

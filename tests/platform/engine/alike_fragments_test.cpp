@@ -153,6 +153,42 @@ TEST_F(AlikeFragments, LeaveTheBuffersAsFragmentsShadedOneByOne) {
   EXPECT_LT(drawn.passed, 1500u);
 }
 
+// Without clip rectangles, blending or a logic operation, a run of alike pixels goes through linear buffers pixel
+// after pixel; where the bounds cut the triangle, a write mask keeps some bits, the stencil alone tests, or the depth
+// buffer lies offset from the colour buffer, it still leaves them as the fragments one by one do.
+TEST_F(AlikeFragments, AlongLinearBuffersLeaveThemAsFragmentsShadedOneByOne) {
+  state.clipRule = 0xFFFF;
+  state.blend.enabled = false;
+  const std::array<std::array<float, 2>, 3> corners = {{{-3.5f, 1.25f}, {70, 9.5f}, {20.75f, 66}}};
+  struct Case {
+    const char* what;
+    void (*change)(RasterState&);
+  };
+  const Case cases[] = {
+      {"the whole buffers", [](RasterState&) {}},
+      {"bounds that cut the triangle",
+       [](RasterState& s) {
+         s.bounds = {5, 3, 50, 61};
+       }},
+      {"a write mask", [](RasterState& s) { s.colour.writeMask = 0x00FF00F0; }},
+      {"the stencil alone", [](RasterState& s) { s.depthTest = false; }},
+      {"a depth buffer lying left of the colour buffer", [](RasterState& s) { s.depth.offsetX = -2; }},
+      {"a depth buffer lying right of and below it", [](RasterState& s) { s.depth.offsetX = 3, s.depth.offsetY = 1; }},
+      {"no depth buffer", [](RasterState& s) { s.hasDepthTarget = false; }},
+  };
+  const RasterState plain = state;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    state = plain;
+    c.change(state);
+    const Drawn alike = Draw(corners, 0.8f, true);
+    const Drawn oneByOne = Draw(corners, 0.8f, false);
+    EXPECT_EQ(alike.passed, oneByOne.passed);
+    EXPECT_GT(alike.passed, 100u);
+    EXPECT_TRUE(alike.bytes == oneByOne.bytes);
+  }
+}
+
 // A shading that runs in spans holds back the fragments of the triangle before; they reach the buffers before those of
 // an alike triangle over them, as they would one by one.
 TEST_F(AlikeFragments, FollowTheFragmentsHeldForSpansBeforeThem) {

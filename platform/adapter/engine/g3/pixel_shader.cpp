@@ -163,7 +163,10 @@ PixelShader::PixelShader(const Chip& chip, const Routing& routing, const std::op
     alphaInstruction[i] = chip.Stored(reg::kAlphaInstructions + i);
   }
   for (uint32_t k = 0; k < kShaderConstants; ++k) {
-    for (uint32_t c = 0; c < 4; ++c) constants_[k][c] = Fp24(chip.Stored(reg::kShaderConstants + 4 * k + c));
+    for (uint32_t c = 0; c < 4; ++c) {
+      constants_[k][c] = Fp24(chip.Stored(reg::kShaderConstants + 4 * k + c));
+      constantLanes_[k].component[c] = LaneRow{} + constants_[k][c];
+    }
   }
   Check(texture, rgbInstruction, alphaInstruction);
   Decode(texture, rgbAddress, alphaAddress, rgbInstruction, alphaInstruction);
@@ -426,6 +429,225 @@ raster::ShadedFragment PixelShader::Run(const raster::TexturedFragment& fragment
     }
   }
   return {.colour = outputs[0], .depth = depth};
+}
+
+void PixelShader::RunSpan(std::span<const raster::TexturedFragment> fragments,
+                          std::span<raster::ShadedFragment> shaded) const {
+  for (size_t first = 0; first < fragments.size(); first += kLanes) {
+    const size_t count = std::min<size_t>(kLanes, fragments.size() - first);
+    RunLanes(fragments.subspan(first, count), shaded.subspan(first, count));
+  }
+}
+
+namespace {
+
+using LaneRow = float __attribute__((vector_size(16)));
+using LaneBits = uint32_t __attribute__((vector_size(16)));
+using LaneMask = int32_t __attribute__((vector_size(16)));
+
+// Each lane of `a` where the mask's is set, else of `b`.
+LaneRow Select(LaneMask mask, LaneRow a, LaneRow b) {
+  const auto bits = std::bit_cast<LaneBits>(mask);
+  return std::bit_cast<LaneRow>((std::bit_cast<LaneBits>(a) & bits) | (std::bit_cast<LaneBits>(b) & ~bits));
+}
+
+LaneRow ModifiedLanes(LaneRow value, uint32_t keep, uint32_t flip) {
+  return std::bit_cast<LaneRow>((std::bit_cast<LaneBits>(value) & keep) ^ flip);
+}
+
+LaneRow PresubtractLanes(uint32_t op, LaneRow first, LaneRow second) {
+  switch (op) {
+    case 0: return 1.0f - 2.0f * first;
+    case 1: return second - first;
+    case 2: return second + first;
+    default: return 1.0f - first;
+  }
+}
+
+// The scale, then the clamp to [0, 1] as std::clamp takes it.
+LaneRow FinishLanes(LaneRow value, float scale, bool clamps) {
+  value *= scale;
+  if (!clamps) return value;
+  value = Select(value < 0.0f, LaneRow{}, value);
+  return Select(1.0f < value, LaneRow{} + 1.0f, value);
+}
+
+// A function of the library on each lane, as a fragment alone takes it.
+template <class Function>
+LaneRow EachLane(LaneRow a, LaneRow b, const Function& function) {
+  LaneRow result;
+  for (int lane = 0; lane < 4; ++lane) result[lane] = function(a[lane], b[lane]);
+  return result;
+}
+
+}  // namespace
+
+// As Run shades each fragment: the same operations in the same order, on every lane at once. A lane past the last
+// fragment runs on zeros and samples nothing, and a killed lane samples nothing more; what they make is dropped.
+void PixelShader::RunLanes(std::span<const raster::TexturedFragment> fragments,
+                           std::span<raster::ShadedFragment> shaded) const {
+  static_assert(kLanes == 4);
+  const auto count = static_cast<uint32_t>(fragments.size());
+  Lanes lanes;
+  std::fill_n(lanes.temporaries.begin(), temporariesNamed_, LaneVec{});
+  lanes.killed = (1u << kLanes) - (1u << count);
+  for (uint32_t lane = 0; lane < count; ++lane) {
+    const raster::TexturedFragment& fragment = fragments[lane];
+    for (uint32_t r = 0; r < routedCount_; ++r) {
+      const Routing::Source& source = routed_[r].source;
+      LaneVec& temporary = lanes.temporaries[routed_[r].temporary];
+      if (source.fromSet) {
+        const Vec value = Interpolated(source.index, fragment);
+        for (int c = 0; c < 4; ++c) temporary.component[c][lane] = value[c];
+      } else {
+        const raster::Rgba& colour = source.index == 0 ? fragment.primary : fragment.secondary;
+        for (int c = 0; c < 4; ++c) temporary.component[c][lane] = colour[c] * source.scale;
+      }
+    }
+  }
+  for (const Step& step : steps_) {
+    if (lanes.killed == (1u << kLanes) - 1) break;
+    if (step.texture) {
+      SampleLanes(textureSteps_[step.index], lanes, fragments);
+    } else {
+      AluLanes(aluSteps_[step.index], lanes);
+    }
+  }
+  for (uint32_t lane = 0; lane < count; ++lane) {
+    if ((lanes.killed >> lane & 1) != 0) {
+      shaded[lane] = {.killed = true};
+      continue;
+    }
+    const LaneVec& colour = lanes.outputs[0];
+    shaded[lane] = {.colour = {colour.component[0][lane], colour.component[1][lane], colour.component[2][lane],
+                               colour.component[3][lane]}};
+    if (lanes.depthWritten) shaded[lane].depth = lanes.depth[lane];
+  }
+}
+
+void PixelShader::SampleLanes(const TextureStep& step, Lanes& lanes,
+                              std::span<const raster::TexturedFragment> fragments) const {
+  const LaneVec& source = lanes.temporaries[step.source];
+  if (step.op == kKill) {
+    const LaneMask kept = (source.component[0] >= 0.0f) & (source.component[1] >= 0.0f) &
+                          (source.component[2] >= 0.0f) & (source.component[3] >= 0.0f);
+    for (uint32_t lane = 0; lane < kLanes; ++lane) {
+      if (kept[lane] == 0) lanes.killed |= 1u << lane;
+    }
+    return;
+  }
+  LaneVec& target = lanes.temporaries[step.target];
+  if (step.sampler == nullptr) {
+    target = {};
+    return;
+  }
+  for (uint32_t lane = 0; lane < kLanes; ++lane) {
+    if ((lanes.killed >> lane & 1) != 0) continue;
+    Vec at;
+    for (int c = 0; c < 4; ++c) at[c] = source.component[c][lane];
+    const float q = step.op == kProjected && at[3] != 0 ? at[3] : 1;
+    texture::SamplePoint point{.at = {at[0] / q, at[1] / q, at[2] / q}};
+    if (step.op == kBiased) point.bias = at[3];
+    if (step.set >= 0) {
+      point.perX = fragments[lane].units[step.set].perX;
+      point.perY = fragments[lane].units[step.set].perY;
+    }
+    const Vec sampled = step.sampler->Sample(point);
+    for (int c = 0; c < 4; ++c) target.component[c][lane] = sampled[c];
+    if (step.patternUnit && pattern_->dropsUncovered && sampled[0] <= 0) lanes.killed |= 1u << lane;
+  }
+}
+
+void PixelShader::AluLanes(const AluStep& step, Lanes& lanes) const {
+  const auto read = [&](uint32_t address) -> const LaneVec& {
+    return address < kShaderTemporaries ? lanes.temporaries[address] : constantLanes_[address - kShaderTemporaries];
+  };
+  std::array<LaneRow, kPoolSize> pool;
+  for (int n = 0; n < 3; ++n) {
+    const LaneVec& rgb = read(step.rgbRegister[n]);
+    pool[4 * n] = rgb.component[0];
+    pool[4 * n + 1] = rgb.component[1];
+    pool[4 * n + 2] = rgb.component[2];
+    pool[4 * n + 3] = read(step.alphaRegister[n]).component[3];
+  }
+  if (step.presubtracts) {
+    for (int c = 0; c < 3; ++c) {
+      pool[kPresubtracted + c] = PresubtractLanes(step.rgbPresubtract, pool[c], pool[4 + c]);
+    }
+    pool[kPresubtracted + 3] = PresubtractLanes(step.alphaPresubtract, pool[3], pool[7]);
+  }
+  pool[kZero] = LaneRow{};
+  pool[kOne] = LaneRow{} + 1.0f;
+  pool[kHalf] = LaneRow{} + 0.5f;
+
+  std::array<std::array<LaneRow, 3>, 3> a;
+  std::array<LaneRow, 3> alpha;
+  for (int n = 0; n < 3; ++n) {
+    for (int c = 0; c < 3; ++c) a[n][c] = ModifiedLanes(pool[step.rgbPicks[n][c]], step.rgbKeep[n], step.rgbFlip[n]);
+    alpha[n] = ModifiedLanes(pool[step.alphaPicks[n]], step.alphaKeep[n], step.alphaFlip[n]);
+  }
+
+  const uint32_t rgbOp = step.rgbOp, alphaOp = step.alphaOp;
+  LaneRow dot{};
+  if (step.dots) {
+    const LaneRow dp3 = a[0][0] * a[1][0] + a[0][1] * a[1][1] + a[0][2] * a[1][2];
+    dot = rgbOp == kDp4   ? dp3 + alpha[0] * alpha[1]
+          : rgbOp == kD2a ? a[0][0] * a[1][0] + a[0][1] * a[1][1] + a[2][0]
+                          : dp3;
+  }
+  const auto fmin = [](float x, float y) { return std::fmin(x, y); };
+  const auto fmax = [](float x, float y) { return std::fmax(x, y); };
+  const auto fraction = [](float x, float) { return x - std::floor(x); };
+
+  LaneRow w{};
+  switch (alphaOp) {
+    case kAMad: w = alpha[0] * alpha[1] + alpha[2]; break;
+    case kADot: w = dot; break;
+    case kAMin: w = EachLane(alpha[0], alpha[1], fmin); break;
+    case kAMax: w = EachLane(alpha[0], alpha[1], fmax); break;
+    case kACnd: w = Select(alpha[2] > 0.5f, alpha[0], alpha[1]); break;
+    case kACmp: w = Select(alpha[2] >= 0.0f, alpha[0], alpha[1]); break;
+    case kAFrc: w = EachLane(alpha[0], alpha[0], fraction); break;
+    case kEx2: w = EachLane(alpha[0], alpha[0], [](float x, float) { return std::exp2(x); }); break;
+    case kLn2: w = EachLane(alpha[0], alpha[0], [](float x, float) { return std::log2(x); }); break;
+    case kRcp: w = 1.0f / alpha[0]; break;
+    case kRsq: w = EachLane(alpha[0], alpha[0], [](float x, float) { return 1 / std::sqrt(x); }); break;
+    default: break;
+  }
+  w = FinishLanes(w, step.alphaScale, step.alphaClamps);
+  std::array<LaneRow, 3> rgb{};
+  const auto lanesOf = [&](auto operation) {
+    for (int c = 0; c < 3; ++c) rgb[c] = operation(c);
+  };
+  switch (rgbOp) {
+    case kMad: lanesOf([&](int c) { return a[0][c] * a[1][c] + a[2][c]; }); break;
+    case kDp3:
+    case kDp4:
+    case kD2a: rgb = {dot, dot, dot}; break;
+    case kMin: lanesOf([&](int c) { return EachLane(a[0][c], a[1][c], fmin); }); break;
+    case kMax: lanesOf([&](int c) { return EachLane(a[0][c], a[1][c], fmax); }); break;
+    case kCnd: lanesOf([&](int c) { return Select(a[2][c] > 0.5f, a[0][c], a[1][c]); }); break;
+    case kCmp: lanesOf([&](int c) { return Select(a[2][c] >= 0.0f, a[0][c], a[1][c]); }); break;
+    case kFrc: lanesOf([&](int c) { return EachLane(a[0][c], a[0][c], fraction); }); break;
+    case kRepl: rgb = {w, w, w}; break;
+    default: break;
+  }
+  for (LaneRow& lane : rgb) lane = FinishLanes(lane, step.rgbScale, step.rgbClamps);
+
+  LaneVec& rgbTarget = lanes.temporaries[step.rgbTarget];
+  for (int c = 0; c < 3; ++c) {
+    if (step.rgbTargetLanes >> c & 1) rgbTarget.component[c] = rgb[c];
+  }
+  LaneVec& rgbOutput = lanes.outputs[step.rgbOutput];
+  for (int c = 0; c < 3; ++c) {
+    if (step.rgbOutputLanes >> c & 1) rgbOutput.component[c] = rgb[c];
+  }
+  if (step.alphaToTarget) lanes.temporaries[step.alphaTarget].component[3] = w;
+  if (step.alphaToOutput) lanes.outputs[step.alphaOutput].component[3] = w;
+  if (step.alphaToDepth) {
+    lanes.depth = w;
+    lanes.depthWritten = true;
+  }
 }
 
 }  // namespace sim::g3

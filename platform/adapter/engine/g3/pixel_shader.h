@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "platform/adapter/chip.h"
@@ -52,6 +53,10 @@ class PixelShader final : public raster::FragmentShading {
   // Only the sets that the routing hands to a temporary are interpolated.
   bool UsesUnit(uint32_t unit) const override { return (routedSets_ >> unit & 1) != 0; }
   raster::ShadedFragment Run(const raster::TexturedFragment& fragment) const override;
+  // A span runs the program on a few fragments at once, each instruction taken once for all of them.
+  bool ShadesInSpans() const override { return true; }
+  void RunSpan(std::span<const raster::TexturedFragment> fragments,
+               std::span<raster::ShadedFragment> shaded) const override;
   // With no set routed to a temporary and no pattern, the program reads nothing of a fragment but its colours: a
   // texture instruction then samples at coordinates that it computed from them, which do not change across the screen.
   bool ShadesAlike() const override { return routedSets_ == 0 && !pattern_; }
@@ -119,6 +124,25 @@ class PixelShader final : public raster::FragmentShading {
   void Alu(const AluStep& step, std::array<Vec, kShaderTemporaries>& temporaries, std::array<Vec, 4>& outputs,
            std::optional<float>& depth) const;
 
+  // A component of a register across the fragments that run together, one in each lane.
+  static constexpr uint32_t kLanes = 4;
+  using LaneRow = float __attribute__((vector_size(4 * kLanes)));
+  struct LaneVec {
+    std::array<LaneRow, 4> component;
+  };
+  // The registers of the fragments that run together, and which of them the program has killed, one bit each.
+  struct Lanes {
+    std::array<LaneVec, kShaderTemporaries> temporaries;
+    std::array<LaneVec, 4> outputs{};
+    LaneRow depth{};
+    bool depthWritten = false;
+    uint32_t killed = 0;
+  };
+  // Up to kLanes fragments through the whole program.
+  void RunLanes(std::span<const raster::TexturedFragment> fragments, std::span<raster::ShadedFragment> shaded) const;
+  void SampleLanes(const TextureStep& step, Lanes& lanes, std::span<const raster::TexturedFragment> fragments) const;
+  void AluLanes(const AluStep& step, Lanes& lanes) const;
+
   struct Node {
     uint32_t aluFirst = 0;
     uint32_t aluCount = 0;
@@ -132,6 +156,7 @@ class PixelShader final : public raster::FragmentShading {
   std::array<Node, 4> nodes_{};
   uint32_t nodeCount_ = 1;
   std::array<Vec, kShaderConstants> constants_{};
+  std::array<LaneVec, kShaderConstants> constantLanes_{};  // Each constant in every lane.
   std::vector<Step> steps_;
   std::vector<TextureStep> textureSteps_;
   std::vector<AluStep> aluSteps_;
@@ -157,8 +182,14 @@ class DrawShading final : public raster::FragmentShading {
   raster::ShadedFragment Run(const raster::TexturedFragment& fragment) const override {
     return held_ ? *held_ : shader_.Run(fragment);
   }
+  bool ShadesInSpans() const override { return shader_.ShadesInSpans(); }
+  void RunSpan(std::span<const raster::TexturedFragment> fragments,
+               std::span<raster::ShadedFragment> shaded) const override {
+    if (!held_) return shader_.RunSpan(fragments, shaded);
+    std::fill(shaded.begin(), shaded.end(), *held_);
+  }
   bool ShadesByPlace() const { return shader_.ShadesByPlace(); }
-  // Until Release, every fragment is shaded as `fragment` is.
+  // Until Release, every fragment is shaded as `fragment` is. The stage must hold back no fragment when it starts.
   void Hold(const raster::TexturedFragment& fragment) { held_ = shader_.Run(fragment); }
   void Release() { held_.reset(); }
 

@@ -177,6 +177,8 @@ class Assembly {
   // A rectangle around the point's centre, each pixel whose centre it holds taking the vertex's attributes. Without
   // sprite coordinates or the pattern's, every pixel is shaded alike, so the pixel shader runs once for the point.
   void PointAt(const ClipVertex& vertex, float halfWidth, float halfHeight, float depthOffset = 0) {
+    // The fragments held back are shaded before the shading holds the point's, and counted before its own.
+    stage_.Flush();
     const WindowVertex at = Window(vertex);
     if (!std::isfinite(at.x) || !std::isfinite(at.y)) return;
     const PixelRun columns = PointColumns(at.x, halfWidth);
@@ -505,9 +507,7 @@ UnknownField Renderer::Render(Primitive primitive, const std::vector<Inputs>& ve
   if (!vertices.empty() && !program.Fault().empty()) {
     return UnknownField::Of("vertex program: an instruction the engine cannot run");
   }
-  const auto shade = [&](const Inputs& inputs) {
-    VertexOutputs outputs;
-    program.Run(inputs, outputs);
+  const auto shade = [&](const VertexOutputs& outputs) {
     ClipVertex& vertex = clipped.emplace_back();
     vertex.clip = vertex.eye = outputs.registers[map.position];
     // Colours are clamped at each vertex, before they are interpolated.
@@ -534,19 +534,41 @@ UnknownField Renderer::Render(Primitive primitive, const std::vector<Inputs>& ve
       pointHalves.push_back({registers.pointHalfWidth, registers.pointHalfHeight});
     }
   };
+  // The program runs on the vertices in batches, then each is given its meanings in turn.
+  std::vector<const Inputs*> run;
+  run.reserve(vertices.size());
+  const auto outputsOf = [&] {
+    std::vector<VertexOutputs> outputs(run.size());
+    for (size_t first = 0; first < run.size(); first += VertexProgram::kBatch) {
+      const size_t count = std::min<size_t>(VertexProgram::kBatch, run.size() - first);
+      program.RunBatch(std::span(run).subspan(first, count), std::span(outputs).subspan(first, count));
+    }
+    return outputs;
+  };
   if (indices.size() != vertices.size()) {
-    for (const Inputs& inputs : vertices) shade(inputs);
+    for (const Inputs& inputs : vertices) run.push_back(&inputs);
+    for (const VertexOutputs& outputs : outputsOf()) shade(outputs);
   } else {
     // An index fetches the same inputs wherever it comes, so the program runs on it once.
     std::vector<int32_t> shadedAs(size_t{*std::ranges::max_element(indices)} + 1, -1);
     for (size_t v = 0; v < vertices.size(); ++v) {
       int32_t& first = shadedAs[indices[v]];
       if (first < 0) {
-        first = static_cast<int32_t>(clipped.size());
-        shade(vertices[v]);
+        first = static_cast<int32_t>(run.size());
+        run.push_back(&vertices[v]);
+      }
+    }
+    const std::vector<VertexOutputs> outputs = outputsOf();
+    // Where each index's vertex lies among the clipped ones, once it is there.
+    std::vector<int32_t> clippedAs(run.size(), -1);
+    for (size_t v = 0; v < vertices.size(); ++v) {
+      const auto once = static_cast<size_t>(shadedAs[indices[v]]);
+      if (clippedAs[once] < 0) {
+        clippedAs[once] = static_cast<int32_t>(clipped.size());
+        shade(outputs[once]);
       } else {
-        clipped.push_back(clipped[static_cast<size_t>(first)]);
-        pointHalves.push_back(pointHalves[static_cast<size_t>(first)]);
+        clipped.push_back(clipped[static_cast<size_t>(clippedAs[once])]);
+        pointHalves.push_back(pointHalves[static_cast<size_t>(clippedAs[once])]);
       }
     }
   }
@@ -559,6 +581,7 @@ UnknownField Renderer::Render(Primitive primitive, const std::vector<Inputs>& ve
   std::vector<Vec4> userPlanes = registers.clipSpace ? UserPlanes(chip_, engine_) : std::vector<Vec4>{};
   Assembly assembly(chip_, rasteriser, stage, shading, registers, twoSided, edgeFlags, std::move(userPlanes));
   Assemble(primitive, clipped, assembly, pointHalves);
+  stage.Flush();
   // The card's two pixel pipes share the fragments; a counter is read for each.
   const uint64_t passed = stage.Passed() + assembly.Filled();
   counters_[0] += (passed + 1) / 2;

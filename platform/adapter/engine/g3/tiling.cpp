@@ -7,7 +7,7 @@ uint32_t Bit(uint32_t value, int n) { return value >> n & 1; }
 uint32_t Pair(uint32_t high, uint32_t low) { return high << 1 | low; }
 
 // Within 32-byte units, a row of them after another; the unit's index goes above bit 5.
-uint32_t Unmacro(uint32_t b, uint32_t p, uint32_t flags, uint32_t x, uint32_t y) {
+[[gnu::always_inline]] inline uint32_t Unmacro(uint32_t b, uint32_t p, uint32_t flags, uint32_t x, uint32_t y) {
   uint32_t low = 0, unit = 0;
   if (flags & Surface::kMicroTiled) {
     switch (b) {
@@ -26,7 +26,7 @@ uint32_t Unmacro(uint32_t b, uint32_t p, uint32_t flags, uint32_t x, uint32_t y)
   return low | unit << 5;
 }
 
-uint32_t Macro(uint32_t b, uint32_t p, uint32_t flags, uint32_t x, uint32_t y) {
+[[gnu::always_inline]] inline uint32_t Macro(uint32_t b, uint32_t p, uint32_t flags, uint32_t x, uint32_t y) {
   const uint32_t f = y ^ (x >> 2), g = x ^ y, i = y ^ (x >> 1), m = x ^ (y >> 1);
   uint32_t l = 0, o = 0, bank = 0, channel = 0, tile = 0;
   if (flags & Surface::kMicroTiled) {
@@ -91,16 +91,22 @@ uint32_t Macro(uint32_t b, uint32_t p, uint32_t flags, uint32_t x, uint32_t y) {
   return l | o << 5 | bank << 7 | channel << 9 | tile << 11;
 }
 
-}  // namespace
-
-uint32_t TiledOffset(uint32_t bytesPerPixel, uint32_t pitchPixels, uint32_t flags, uint32_t x, uint32_t y) {
+// Inlined where a place is taken: each bilinear sample of a tiled texture takes four.
+[[gnu::always_inline]] inline uint32_t Offset(uint32_t bytesPerPixel, uint32_t pitchPixels, uint32_t flags, uint32_t x,
+                                              uint32_t y) {
   if (flags & Surface::kMacroTiled) return Macro(bytesPerPixel, pitchPixels, flags, x, y);
   return Unmacro(bytesPerPixel, pitchPixels, flags, x, y);
 }
 
+}  // namespace
+
+uint32_t TiledOffset(uint32_t bytesPerPixel, uint32_t pitchPixels, uint32_t flags, uint32_t x, uint32_t y) {
+  return Offset(bytesPerPixel, pitchPixels, flags, x, y);
+}
+
 uint32_t PlaceOf(const Surface& surface, uint32_t x, uint32_t y) {
   const uint32_t bytes = surface.bytesPerPixel == 0 ? 1 : surface.bytesPerPixel;
-  return TiledOffset(bytes, surface.pitch / bytes, surface.tiling, x, y);
+  return Offset(bytes, PitchInPixels(surface.pitch, bytes), surface.tiling, x, y);
 }
 
 }  // namespace sim::g3

@@ -188,6 +188,9 @@ VertexProgram VertexEngine::Program() const {
       if ((instruction.reads >> n & 1) == 0) continue;
       instruction.operands[n] = operand(words[1 + n]);
       if (instruction.operands[n].source == VertexProgram::Source::kTemporary) name(instruction.operands[n].index);
+      if (instruction.operands[n].source == VertexProgram::Source::kInput && instruction.operands[n].index < kInputs) {
+        program.inputsRead_ |= 1u << instruction.operands[n].index;
+      }
     }
     if (!KnownOpcode(opcode)) fail("an opcode " + Hex(opcode) + " that the engine does not know");
     instruction.index = static_cast<uint8_t>(index);
@@ -267,6 +270,138 @@ void VertexProgram::Run(const std::array<Vector, kInputs>& inputs, VertexOutputs
         Write(instruction.mask, result, outputs.registers[instruction.index]);
         break;
     }
+  }
+}
+
+namespace {
+
+// One component of a register across the vertices of a batch, one in each lane.
+using Row = float __attribute__((vector_size(16)));
+struct Rows {
+  std::array<Row, 4> component;
+};
+
+Vector LaneOf(const Rows& rows, uint32_t lane) {
+  return {rows.component[0][lane], rows.component[1][lane], rows.component[2][lane], rows.component[3][lane]};
+}
+void SetLane(Rows& rows, uint32_t lane, const Vector& value) {
+  for (int c = 0; c < 4; ++c) rows.component[c][lane] = value[c];
+}
+
+// An operation of every lane in double, as Compute takes each component.
+template <class Operation>
+Row InDouble(Row a, Row b, Row c, const Operation& operation) {
+  Row result;
+  for (int lane = 0; lane < 4; ++lane) {
+    result[lane] = static_cast<float>(operation(double{a[lane]}, double{b[lane]}, double{c[lane]}));
+  }
+  return result;
+}
+
+}  // namespace
+
+// As Run takes each vertex: the same operations in the same order, on every lane at once. The operations that most
+// programs are made of work on the rows of the registers; any other runs through Compute on each lane. A lane past
+// the last vertex runs the first one's inputs again, and what it makes is dropped.
+void VertexProgram::RunBatch(std::span<const std::array<Vector, kInputs>* const> inputs,
+                             std::span<VertexOutputs> outputs) const {
+  const auto count = static_cast<uint32_t>(inputs.size());
+  std::array<Rows, kTemporaries> temporaries;
+  std::fill_n(temporaries.begin(), temporariesNamed_, Rows{});
+  std::array<Rows, kInputs> in;
+  for (uint32_t bits = inputsRead_; bits != 0; bits &= bits - 1) {
+    const auto index = static_cast<uint32_t>(std::countr_zero(bits));
+    for (uint32_t lane = 0; lane < 4; ++lane) SetLane(in[index], lane, (*inputs[lane < count ? lane : 0])[index]);
+  }
+  std::array<Rows, kOutputs> out{};
+  uint32_t written = 0;
+  Rows address{}, result{};
+  const auto source = [&](const Instruction& instruction, uint32_t n, Rows& scratch) -> const Rows& {
+    static const Rows kUnread{};
+    if ((instruction.reads >> n & 1) == 0) return kUnread;
+    const Operand& operand = instruction.operands[n];
+    const Rows* value = nullptr;
+    switch (operand.source) {
+      case Source::kTemporary: value = &temporaries[operand.index]; break;
+      case Source::kInput: value = &in[operand.index]; break;
+      case Source::kConstant:
+        for (int c = 0; c < 4; ++c) scratch.component[c] = Row{} + operand.value[c];
+        return scratch;
+      case Source::kRelativeConstant: {
+        for (uint32_t lane = 0; lane < 4; ++lane) {
+          const int64_t at = int64_t{operand.index} +
+                             static_cast<int64_t>(std::floor(double{address.component[operand.addressLane][lane]}));
+          SetLane(scratch, lane, ConstantAt(constants_, at));
+        }
+        value = &scratch;
+        break;
+      }
+    }
+    if (operand.whole) return *value;
+    const Rows from = *value;
+    for (int c = 0; c < 4; ++c) {
+      const uint8_t select = operand.selects[c];
+      const Row pick = select < 4 ? from.component[select] : Row{} + (select == 4 ? 0.0f : 1.0f);
+      scratch.component[c] = (operand.negates >> c & 1) != 0 ? -pick : pick;
+    }
+    return scratch;
+  };
+  const auto write = [](uint32_t mask, const Rows& value, Rows& target) {
+    for (int c = 0; c < 4; ++c) {
+      if (mask >> c & 1) target.component[c] = value.component[c];
+    }
+  };
+  for (const Instruction& instruction : code_) {
+    std::array<Rows, 3> scratch;
+    const Rows& a = source(instruction, 0, scratch[0]);
+    const Rows& b = source(instruction, 1, scratch[1]);
+    const Rows& c = source(instruction, 2, scratch[2]);
+    using namespace vertex_alu::opcode;
+    const auto each = [&](const auto& operation) {
+      for (int k = 0; k < 4; ++k) {
+        result.component[k] = InDouble(a.component[k], b.component[k], c.component[k], operation);
+      }
+    };
+    switch (instruction.opcode) {
+      case kDot4: {
+        Row dot;
+        for (int lane = 0; lane < 4; ++lane) {
+          dot[lane] = static_cast<float>(double{a.component[0][lane]} * b.component[0][lane] +
+                                         double{a.component[1][lane]} * b.component[1][lane] +
+                                         double{a.component[2][lane]} * b.component[2][lane] +
+                                         double{a.component[3][lane]} * b.component[3][lane]);
+        }
+        result.component.fill(dot);
+        break;
+      }
+      case kMultiply: each([](double p, double q, double) { return p * q; }); break;
+      case kAdd: each([](double p, double q, double) { return p + q; }); break;
+      case kMultiplyAdd:
+      case kMultiplyAddToo: each([](double p, double q, double r) { return p * q + r; }); break;
+      case kMaximum: each([](double p, double q, double) { return p > q ? p : q; }); break;
+      case kMinimum: each([](double p, double q, double) { return p < q ? p : q; }); break;
+      default:
+        for (uint32_t lane = 0; lane < 4; ++lane) {
+          Vector lanes = LaneOf(result, lane);
+          Compute(instruction.opcode, LaneOf(a, lane), LaneOf(b, lane), LaneOf(c, lane), lanes);
+          SetLane(result, lane, lanes);
+        }
+        break;
+    }
+    switch (instruction.target) {
+      case Target::kTemporary: write(instruction.mask, result, temporaries[instruction.index]); break;
+      case Target::kAddress: write(instruction.mask, result, address); break;
+      case Target::kOutputSplat: result.component.fill(result.component[0]); [[fallthrough]];
+      case Target::kOutput:
+        written |= 1u << instruction.index;
+        write(instruction.mask, result, out[instruction.index]);
+        break;
+    }
+  }
+  for (uint32_t lane = 0; lane < count; ++lane) {
+    VertexOutputs& vertex = outputs[lane];
+    for (uint32_t r = 0; r < kOutputs; ++r) vertex.registers[r] = LaneOf(out[r], lane);
+    vertex.written = written;
   }
 }
 

@@ -35,6 +35,10 @@ class VertexProgram {
   // Empty when the program can run; else what the engine cannot do, and the program runs on nothing.
   const std::string& Fault() const { return fault_; }
   void Run(const std::array<Vector, kInputs>& inputs, VertexOutputs& outputs) const;
+  // The program on up to kBatch vertices at once, each instruction taken once for all of them: each vertex's outputs
+  // are what Run makes of its inputs.
+  static constexpr uint32_t kBatch = 4;
+  void RunBatch(std::span<const std::array<Vector, kInputs>* const> inputs, std::span<VertexOutputs> outputs) const;
 
  private:
   friend class VertexEngine;
@@ -62,6 +66,7 @@ class VertexProgram {
   // The constants that a relative read reaches: those of the program, from its base.
   std::span<const uint32_t> constants_;
   uint32_t temporariesNamed_ = 0;  // The temporaries below this are the ones that the code names.
+  uint32_t inputsRead_ = 0;        // A bit for each input that an instruction reads.
   std::string fault_;
 };
 

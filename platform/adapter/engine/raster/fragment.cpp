@@ -261,13 +261,17 @@ FragmentStage::FragmentStage(Chip& chip, const RasterState& state, const Fragmen
     : chip_(chip),
       state_(state),
       shading_(shading),
+      active_(shading.Active()),
+      wantsNeighbours_(active_ && shading.WantsNeighbours()),
+      shadesAlike_(!active_ || shading.ShadesAlike()),
       colourCodec_(PixelCodec::Of(state.colour.layout)),
-      inSpans_(shading.Active() && shading.ShadesInSpans()) {
+      inSpans_(active_ && shading.ShadesInSpans()) {
   moreCodecs_.reserve(state.moreColours.size());
   for (const ColourTarget& target : state.moreColours) moreCodecs_.push_back(PixelCodec::Of(target.layout));
-  for (uint32_t unit = 0; unit < kTextureUnits && inSpans_; ++unit) {
-    if (shading.UsesUnit(unit)) heldUnits_ |= 1u << unit;
+  for (uint32_t unit = 0; unit < kTextureUnits && active_; ++unit) {
+    if (shading.UsesUnit(unit)) unitsUsed_ |= 1u << unit;
   }
+  if (inSpans_) heldUnits_ = unitsUsed_;
 }
 
 inline std::span<uint8_t> FragmentStage::Reachable(const Surface& surface) const {
@@ -310,10 +314,11 @@ uint8_t* FragmentStage::DepthAt(int32_t x, int32_t y) const {
   y += depth.offsetY;
   if (x < 0 || y < 0) return nullptr;
   const Surface& surface = depth.surface;
-  const uint32_t offset = surface.tiling == 0 ? y * surface.pitch + x * surface.bytesPerPixel
-                          : surface.placeOf != nullptr
-                              ? surface.placeOf(surface, x, y)
-                              : TiledDepthOffset(x, y, surface.pitch / surface.bytesPerPixel, surface.bytesPerPixel);
+  const uint32_t offset =
+      surface.tiling == 0 ? y * surface.pitch + x * surface.bytesPerPixel
+      : surface.placeOf != nullptr
+          ? surface.placeOf(surface, x, y)
+          : TiledDepthOffset(x, y, PitchInPixels(surface.pitch, surface.bytesPerPixel), surface.bytesPerPixel);
   return Locate(surface, offset);
 }
 
@@ -346,7 +351,7 @@ void FragmentStage::Process(Fragment& fragment, bool polygon) {
   Flush();
   if (!Visible(fragment.x, fragment.y, polygon)) return;
   Rgba colour = fragment.colour;
-  if (shading_.Active()) {
+  if (active_) {
     const TexturedFragment textured{.x = fragment.x,
                                     .y = fragment.y,
                                     .units = fragment.units,
@@ -371,7 +376,7 @@ void FragmentStage::Process(TexturedFragment& fragment, float z, float fog, floa
     return;
   }
   Rgba colour = fragment.primary;
-  if (shading_.Active()) {
+  if (active_) {
     fragment.fog = Clamp01(fog);
     if (!Shade(fragment, colour, z)) return;
   }
@@ -455,7 +460,7 @@ bool FragmentStage::Coloured(Rgba& colour, const Rgba& secondary, float fog, flo
 
 AlikeFragment FragmentStage::PrepareAlike(TexturedFragment& fragment, float z, float fog, float coverage) const {
   AlikeFragment alike{.colour = fragment.primary, .z = z};
-  if (shading_.Active()) {
+  if (active_) {
     fragment.fog = Clamp01(fog);
     if (!Shade(fragment, alike.colour, alike.z)) return alike;
   }
@@ -471,42 +476,36 @@ void FragmentStage::ProcessAlike(const AlikeFragment& fragment, int32_t x, int32
   WriteColour(x, y, fragment.colour);
 }
 
-void FragmentStage::ProcessAlikeRow(const AlikeFragment& fragment, int32_t y, int32_t from, int32_t to, bool polygon) {
-  Flush();
-  if (!fragment.passes) return;
-  for (int32_t x = from; x < to; ++x) {
-    if (!Visible(x, y, polygon) || !StencilAndDepth(x, y, fragment.z)) continue;
-    ++passed_;
-    WriteColour(x, y, fragment.colour);
+// Inlined where it is taken: once a fragment, or once a run of alike ones.
+[[gnu::always_inline]] inline FragmentStage::DepthWordTest FragmentStage::DepthWordTest::Of(const RasterState& s,
+                                                                                            float z) {
+  DepthWordTest test;
+  test.stencil = s.stencil.enabled && s.hasDepthTarget && s.depth.hasStencil;
+  test.depth = s.depthTest && s.hasDepthTarget;
+  test.bytes = s.depth.surface.bytesPerPixel;
+  test.depthMax = s.depth.depthBits == 32 ? ~0u : (1u << s.depth.depthBits) - 1;
+  test.depthShift = s.depth.stencilBelow ? 8 : 0;
+  test.stencilShift = s.depth.stencilBelow ? 0 : 24;
+  if (test.depth) {
+    const double scaled = std::clamp(double{z}, 0.0, 1.0) * test.depthMax;
+    test.value = static_cast<uint32_t>(std::min(std::floor(scaled + 0.5), static_cast<double>(test.depthMax)));
   }
+  return test;
 }
 
 // The stencil test comes first; what the depth test then says picks the stencil operation.
-bool FragmentStage::StencilAndDepth(int32_t x, int32_t y, float z) {
-  const RasterState& s = state_;
-  const bool stencil = s.stencil.enabled && s.hasDepthTarget && s.depth.hasStencil;
-  const bool depth = s.depthTest && s.hasDepthTarget;
-  if (!stencil && !depth) return true;
-  uint8_t* at = DepthAt(x, y);
-  if (at == nullptr) return false;
-
-  const uint32_t bytes = s.depth.surface.bytesPerPixel;
-  const uint32_t word = Load(at, bytes);
-  const uint32_t depthMax = s.depth.depthBits == 32 ? ~0u : (1u << s.depth.depthBits) - 1;
-  const uint32_t depthShift = s.depth.stencilBelow ? 8 : 0;
-  const uint32_t stencilShift = s.depth.stencilBelow ? 0 : 24;
+[[gnu::always_inline]] inline uint32_t FragmentStage::DepthWordTest::Run(const RasterState& s, uint32_t word,
+                                                                         bool& passes) const {
   const uint32_t stencilBits = 0xFFu << stencilShift;
   const uint32_t stored = word >> depthShift & depthMax;
   uint32_t next = word;
 
   bool depthPasses = true;
   if (depth) {
-    const double scaled = std::clamp(double{z}, 0.0, 1.0) * depthMax;
-    const auto value = static_cast<uint32_t>(std::min(std::floor(scaled + 0.5), static_cast<double>(depthMax)));
     depthPasses = Passes(s.depthFunction, value, stored);
     if (depthPasses && s.depthWrite) next = (next & ~(depthMax << depthShift)) | value << depthShift;
   }
-  bool passes = depthPasses;
+  passes = depthPasses;
   if (stencil) {
     const StencilState& st = s.stencil;
     const uint8_t value = static_cast<uint8_t>(word >> stencilShift);
@@ -521,8 +520,100 @@ bool FragmentStage::StencilAndDepth(int32_t x, int32_t y, float z) {
       passes = false;
     }
   }
-  if (next != word) Store(at, bytes, next);
+  return next;
+}
+
+[[gnu::always_inline]] inline bool FragmentStage::TestDepthWord(const DepthWordTest& test, int32_t x, int32_t y) {
+  if (!test.stencil && !test.depth) return true;
+  uint8_t* at = DepthAt(x, y);
+  if (at == nullptr) return false;
+  const uint32_t word = Load(at, test.bytes);
+  bool passes = false;
+  const uint32_t next = test.Run(state_, word, passes);
+  if (next != word) Store(at, test.bytes, next);
   return passes;
+}
+
+void FragmentStage::ProcessAlikeRow(const AlikeFragment& fragment, int32_t y, int32_t from, int32_t to, bool polygon) {
+  Flush();
+  if (!fragment.passes) return;
+  const RasterState& s = state_;
+  // Without clip rectangles or a stipple, the bounds alone say which pixels of the run are visible.
+  const bool boundsAlone = s.clipRule == 0xFFFF && !(polygon && s.polygonStipple);
+  if (boundsAlone) {
+    if (y < s.bounds.top || y >= s.bounds.bottom) return;
+    from = std::max(from, s.bounds.left);
+    to = std::min(to, s.bounds.right);
+  }
+  const DepthWordTest test = DepthWordTest::Of(s, fragment.z);
+  if (boundsAlone && from < to && AlongLinearRow(fragment, test, y, from, to)) return;
+  for (int32_t x = from; x < to; ++x) {
+    if (!boundsAlone && !Visible(x, y, polygon)) continue;
+    if (!TestDepthWord(test, x, y)) continue;
+    ++passed_;
+    WriteColour(x, y, fragment.colour);
+  }
+}
+
+// The bytes of a linear buffer from pixel (x, y) on for `count` pixels, where the draw reaches them all; null
+// otherwise.
+uint8_t* FragmentStage::LinearRun(const Surface& surface, int32_t x, int32_t y, int32_t count) const {
+  if (surface.tiling != 0 || surface.bytesPerPixel == 0 || x < 0 || y < 0) return nullptr;
+  const std::span<uint8_t> whole = Reachable(surface);
+  const uint64_t first =
+      uint64_t{static_cast<uint32_t>(y)} * surface.pitch + uint64_t{static_cast<uint32_t>(x)} * surface.bytesPerPixel;
+  const uint64_t end = first + uint64_t{static_cast<uint32_t>(count)} * surface.bytesPerPixel;
+  return end <= whole.size() ? whole.data() + first : nullptr;
+}
+
+// The run [from, to) of row y, every pixel visible, as ProcessAlikeRow takes it pixel by pixel, where the depth buffer
+// and the one colour buffer are linear, the draw reaches the run in both, and a pixel's colour is the fragment's under
+// the write mask, without blending or a logic operation. False, having done nothing, where they are not.
+bool FragmentStage::AlongLinearRow(const AlikeFragment& fragment, const DepthWordTest& test, int32_t y, int32_t from,
+                                   int32_t to) {
+  const RasterState& s = state_;
+  const ColourTarget& target = s.colour;
+  const int32_t count = to - from;
+  const bool tests = test.stencil || test.depth;
+  uint8_t* depth = nullptr;
+  if (tests && (depth = LinearRun(s.depth.surface, from + s.depth.offsetX, y + s.depth.offsetY, count)) == nullptr) {
+    return false;
+  }
+  const bool writes = target.writeMask != 0 && target.layout != nullptr;
+  uint8_t* colour = nullptr;
+  if (writes) {
+    if (s.blend.enabled || s.logicOp || !s.moreColours.empty() || (target.samples > 1 && target.samplePlace != nullptr))
+      return false;
+    if ((colour = LinearRun(target.surface, from, y, count)) == nullptr) return false;
+  }
+  uint64_t packed = 0;
+  if (writes) {
+    packed = colourCodec_.pack(*target.layout, fragment.colour);
+    lastPacked_ = fragment.colour;
+    lastPixel_ = packed;
+    packedOnce_ = true;
+  }
+  const uint32_t depthStep = s.depth.surface.bytesPerPixel, colourStep = target.surface.bytesPerPixel;
+  for (int32_t x = from; x < to; ++x, depth += tests ? depthStep : 0, colour += writes ? colourStep : 0) {
+    if (tests) {
+      const uint32_t word = Load(depth, test.bytes);
+      bool passes = false;
+      const uint32_t next = test.Run(s, word, passes);
+      if (next != word) Store(depth, test.bytes, next);
+      if (!passes) continue;
+    }
+    ++passed_;
+    if (!writes) continue;
+    const uint32_t bytes = target.layout->bytes;
+    const uint64_t old = LoadPixel(colour, bytes);
+    const uint64_t pixel = (old & ~target.writeMask) | (packed & target.writeMask);
+    if (pixel != old) StorePixel(colour, bytes, pixel);
+  }
+  return true;
+}
+
+bool FragmentStage::StencilAndDepth(int32_t x, int32_t y, float z) {
+  return TestDepthWord(DepthWordTest::Of(state_, z), x, y);
 }
 
 void FragmentStage::WriteColour(int32_t x, int32_t y, const Rgba& colour) {

@@ -50,9 +50,10 @@ class FragmentStage {
   FragmentStage(Chip& chip, const RasterState& state, const FragmentShading& shading);
 
   const RasterState& state() const { return state_; }
-  bool Textured() const { return shading_.Active(); }
-  bool UsesUnit(uint32_t unit) const { return shading_.Active() && shading_.UsesUnit(unit); }
-  bool WantsNeighbours() const { return shading_.Active() && shading_.WantsNeighbours(); }
+  // What the shading answers, asked once for the draw: its answers do not change while it draws.
+  bool Textured() const { return active_; }
+  bool UsesUnit(uint32_t unit) const { return (unitsUsed_ >> unit & 1) != 0; }
+  bool WantsNeighbours() const { return wantsNeighbours_; }
 
   // Scissor, the polygon stipple (for polygons only), texturing, colour sum, fog, then the tests and the writes.
   void Process(Fragment& fragment, bool polygon);
@@ -68,7 +69,7 @@ class FragmentStage {
   uint64_t Passed() const { return passed_; }
 
   // Whether fragments alike in their colours, fog, depth and coverage come out alike wherever they lie.
-  bool ShadesAlike() const { return !shading_.Active() || shading_.ShadesAlike(); }
+  bool ShadesAlike() const { return shadesAlike_; }
   // Where ShadesAlike holds: the steps of Process that do not depend on the place, taken once for many fragments, and
   // those that do, taken for each. Each fragment then ends as Process would end it.
   AlikeFragment PrepareAlike(TexturedFragment& fragment, float z, float fog, float coverage) const;
@@ -92,12 +93,33 @@ class FragmentStage {
   // Colour sum, fog and coverage on `colour`, then the alpha test, which it answers.
   bool Coloured(Rgba& colour, const Rgba& secondary, float fog, float coverage) const;
   bool StencilAndDepth(int32_t x, int32_t y, float z);
+  // The stencil and depth tests of the draw for a fragment's depth, worked out once for as many pixels as share it.
+  struct DepthWordTest {
+    bool stencil = false;
+    bool depth = false;
+    uint32_t bytes = 0;
+    uint32_t depthMax = 0;
+    uint32_t depthShift = 0;
+    uint32_t stencilShift = 0;
+    uint32_t value = 0;  // The fragment's depth as the buffer holds it.
+
+    static DepthWordTest Of(const RasterState& state, float z);
+    // What a pixel's word becomes, and whether the pixel passes.
+    uint32_t Run(const RasterState& state, uint32_t word, bool& passes) const;
+  };
+  bool TestDepthWord(const DepthWordTest& test, int32_t x, int32_t y);
+  uint8_t* LinearRun(const Surface& surface, int32_t x, int32_t y, int32_t count) const;
+  bool AlongLinearRow(const AlikeFragment& fragment, const DepthWordTest& test, int32_t y, int32_t from, int32_t to);
   void WriteColour(int32_t x, int32_t y, const Rgba& colour);
   void WriteColourTo(const ColourTarget& target, const PixelCodec& codec, int32_t x, int32_t y, Rgba colour);
 
   Chip& chip_;
   const RasterState& state_;
   const FragmentShading& shading_;
+  bool active_ = false;
+  uint32_t unitsUsed_ = 0;  // One bit for each unit whose coordinates the shading reads.
+  bool wantsNeighbours_ = false;
+  bool shadesAlike_ = true;
   PixelCodec colourCodec_;
   // The colour that the main target last packed, bit for bit, and its pixel: fragments in a row often share one.
   Rgba lastPacked_{};

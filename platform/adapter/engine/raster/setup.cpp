@@ -157,6 +157,26 @@ struct CornerValues {
     }
     if (n < all) out[n] = static_cast<float>(at(n) * w);
   }
+
+  // The same at two sets of weights, the pixel to the right's and the one below's: each attribute of both at once,
+  // each lane the same sum in the same order as Interpolate takes it.
+  void InterpolateTwo(const std::array<double, 3>& first, const std::array<double, 3>& second, Values& outFirst,
+                      Values& outSecond, uint32_t from) const {
+    const Pair w0 = {first[0], second[0]}, w1 = {first[1], second[1]}, w2 = {first[2], second[2]};
+    const Pair inverse = w0 * invW[0] + w1 * invW[1] + w2 * invW[2];
+    const Pair divisor = {inverse[0] != 0 ? inverse[0] : 1, inverse[1] != 0 ? inverse[1] : 1};
+    const Pair quotient = 1 / divisor;
+    const Pair w = {inverse[0] != 0 ? quotient[0] : 0, inverse[1] != 0 ? quotient[1] : 0};
+    const double* a = at[0].data();
+    const double* b = at[1].data();
+    const double* c = at[2].data();
+    for (uint32_t n = from; n < count; ++n) {
+      Pair sum = w0 * a[n] + w1 * b[n] + w2 * c[n];
+      if (n >= corrected) sum *= w;
+      outFirst[n] = static_cast<float>(sum[0]);
+      outSecond[n] = static_cast<float>(sum[1]);
+    }
+  }
 };
 
 // The colours and fog of the three corners as a face shows them, divided by w from `corrected` on, as Divided takes
@@ -209,11 +229,23 @@ bool CornersAlike(const std::array<const WindowVertex*, 3>& v, const CornerColou
   return true;
 }
 
-// s/q, t/q and r/q of the coordinates of the nth unit of the list.
-std::array<float, 3> ProjectedSet(const Values& values, uint32_t n) {
-  const float* strq = &values[kTexture + 4 * n];
-  const float q = strq[3] != 0 ? 1 / strq[3] : 0;
-  return {strq[0] * q, strq[1] * q, strq[2] * q};
+// s/q, t/q and r/q of the coordinates of the nth unit of the list (each 0 where q is), at a pixel and at its
+// neighbours to the right and below, the three divisions taken as one.
+std::array<std::array<float, 3>, 3> ProjectedSets(const Values& here, const Values& right, const Values& below,
+                                                  uint32_t n) {
+  using Quad = float __attribute__((vector_size(16)));
+  const uint32_t first = kTexture + 4 * n;
+  const Quad q = {here[first + 3], right[first + 3], below[first + 3], 1.0f};
+  const Quad divisor = {q[0] != 0 ? q[0] : 1, q[1] != 0 ? q[1] : 1, q[2] != 0 ? q[2] : 1, 1.0f};
+  const Quad quotient = 1.0f / divisor;
+  std::array<std::array<float, 3>, 3> sets;
+  const std::array<const Values*, 3> values = {&here, &right, &below};
+  for (uint32_t k = 0; k < 3; ++k) {
+    const float inverse = q[k] != 0 ? quotient[k] : 0;
+    const float* strq = &(*values[k])[first];
+    sets[k] = {strq[0] * inverse, strq[1] * inverse, strq[2] * inverse};
+  }
+  return sets;
 }
 
 }  // namespace
@@ -294,6 +326,48 @@ void Rasteriser::Triangle(const WindowVertex& a, const WindowVertex& b, const Wi
   const int32_t bottom = std::min(s.bounds.bottom, firstPixel(maxY) + 1);
   if (left >= right || top >= bottom) return;
 
+  // The columns [from, to) of row y where a pixel's centre can be inside, found edge by edge; false when there are
+  // none. A smooth polygon's rows are walked whole, as its samples reach past its edges' crossings.
+  const auto columns = [&](int32_t y, double& from, double& to) {
+    const double py = y + 0.5;
+    from = left;
+    to = right;
+    if (smooth) return true;
+    bool empty = false;
+    for (const EdgeFunction& e : edges) {
+      const double constant = e.b * py + e.c;
+      if (e.a == 0) {
+        empty |= constant < 0 || (constant == 0 && !e.includesTies);
+        continue;
+      }
+      const double crossing = -constant / e.a - 0.5;
+      if (e.a > 0) {
+        from = std::max(from, std::floor(crossing));
+      } else {
+        to = std::min(to, std::ceil(crossing) + 1);
+      }
+    }
+    return !empty && from < to;
+  };
+  const auto inside = [&](int32_t x, double py) {
+    const double px = x + 0.5;
+    bool all = true;
+    for (const EdgeFunction& edge : edges) all &= edge.Holds(px, py);
+    return all;
+  };
+  // Many triangles hold no pixel's centre: the rows before the first that holds one are passed over before the
+  // corners' values are set up, and a triangle without one ends there.
+  int32_t firstRow = top;
+  for (; !smooth && firstRow < bottom; ++firstRow) {
+    double from = 0, to = 0;
+    if (!columns(firstRow, from, to)) continue;
+    bool any = false;
+    for (auto x = static_cast<int32_t>(from); x < static_cast<int32_t>(to) && !any; ++x)
+      any = inside(x, firstRow + 0.5);
+    if (any) break;
+  }
+  if (firstRow == bottom) return;
+
   CornerColours colours;
   const CornerValues corners = CornersOf(v, provoking, s.smoothShading, back, corrected, UnitsUsed(stage_), colours);
   const bool neighbours = stage_.WantsNeighbours();
@@ -311,42 +385,19 @@ void Rasteriser::Triangle(const WindowVertex& a, const WindowVertex& b, const Wi
 
   WalkedFragment fragment;
   fragment.shading.frontFacing = plane.front;
-  Values values{};
-  std::array<Values, 2> beside{};
-  for (int32_t y = top; y < bottom; ++y) {
+  // Each fragment sets the values that it reads before it reads them.
+  Values values;
+  std::array<Values, 2> beside;
+  for (int32_t y = firstRow; y < bottom; ++y) {
     const double py = y + 0.5;
-    // The columns where the row can be inside, found edge by edge.
-    double from = left, to = right;
-    bool empty = false;
-    // A smooth polygon's rows are walked whole, as its samples reach past its edges' crossings.
-    if (!smooth) {
-      for (const EdgeFunction& e : edges) {
-        const double constant = e.b * py + e.c;
-        if (e.a == 0) {
-          empty |= constant < 0 || (constant == 0 && !e.includesTies);
-          continue;
-        }
-        const double crossing = -constant / e.a - 0.5;
-        if (e.a > 0) {
-          from = std::max(from, std::floor(crossing));
-        } else {
-          to = std::min(to, std::ceil(crossing) + 1);
-        }
-      }
-    }
-    if (empty || from >= to) continue;
+    double from = 0, to = 0;
+    if (!columns(y, from, to)) continue;
     if (alike) {
       // Each edge's function only grows or only falls along a row, as its rounded sums do, so the pixels of a row
       // inside all three lie together: found from either end, they are written as one run.
-      const auto inside = [&](int32_t x) {
-        const double px = x + 0.5;
-        bool all = true;
-        for (const EdgeFunction& edge : edges) all &= edge.Holds(px, py);
-        return all;
-      };
       auto first = static_cast<int32_t>(from), last = static_cast<int32_t>(to) - 1;
-      while (first <= last && !inside(first)) ++first;
-      while (last > first && !inside(last)) --last;
+      while (first <= last && !inside(first, py)) ++first;
+      while (last > first && !inside(last, py)) --last;
       if (first > last) continue;
       if (!prepared) {
         std::array<double, 3> weights;
@@ -382,7 +433,9 @@ void Rasteriser::Triangle(const WindowVertex& a, const WindowVertex& b, const Wi
         weights[i] = e;
       }
       if (!inside) continue;
-      for (double& weight : weights) weight /= twiceArea;
+      // Two of the divisions as one.
+      const Pair firstTwo = Pair{weights[0], weights[1]} / twiceArea;
+      weights = {firstTwo[0], firstTwo[1], weights[2] / twiceArea};
       corners.Interpolate(weights, values, 0);
       fragment.shading.x = x;
       fragment.shading.y = y;
@@ -391,19 +444,15 @@ void Rasteriser::Triangle(const WindowVertex& a, const WindowVertex& b, const Wi
       if (usesUnits || neighbours) {
         // Only the units' coordinates are needed beside, unless the shading reads all that the neighbours have.
         const uint32_t first = neighbours ? 0 : kTexture;
-        for (int axis = 0; axis < 2; ++axis) {
-          const std::array<double, 3>& step = axis == 0 ? stepX : stepY;
-          const std::array<double, 3> next = {weights[0] + step[0], weights[1] + step[1], weights[2] + step[2]};
-          corners.Interpolate(next, beside[axis], first);
-        }
+        const std::array<double, 3> right = {weights[0] + stepX[0], weights[1] + stepX[1], weights[2] + stepX[2]};
+        const std::array<double, 3> below = {weights[0] + stepY[0], weights[1] + stepY[1], weights[2] + stepY[2]};
+        corners.InterpolateTwo(right, below, beside[0], beside[1], first);
       }
       for (uint32_t n = 0; n < corners.units.count; ++n) {
         const uint32_t unit = corners.units.list[n];
         UnitCoordinates& coordinates = fragment.shading.units[unit];
         std::copy_n(&values[kTexture + 4 * n], 4, coordinates.strq.begin());
-        const std::array<float, 3> here = ProjectedSet(values, n);
-        const std::array<float, 3> right = ProjectedSet(beside[0], n);
-        const std::array<float, 3> below = ProjectedSet(beside[1], n);
+        const auto [here, right, below] = ProjectedSets(values, beside[0], beside[1], n);
         for (int i = 0; i < 3; ++i) {
           coordinates.perX[i] = right[i] - here[i];
           coordinates.perY[i] = below[i] - here[i];
