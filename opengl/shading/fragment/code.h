@@ -66,6 +66,22 @@ constexpr bool SamplesTexture(FpOpcode opcode) {
   return PlainForm(opcode) >= FP_OP_TEX && PlainForm(opcode) <= FP_OP_TXP;
 }
 static_assert(SaturatingForm(FP_OP_XPD) + 1 == FP_OP_END);
+// The instructions that work out one value and replicate it into every component they write.
+constexpr bool ReplicatesScalar(FpOpcode plain) {
+  switch (plain) {
+    case FP_OP_COS:
+    case FP_OP_DP3:
+    case FP_OP_DP4:
+    case FP_OP_DPH:
+    case FP_OP_EX2:
+    case FP_OP_LG2:
+    case FP_OP_POW:
+    case FP_OP_RCP:
+    case FP_OP_RSQ:
+    case FP_OP_SIN: return true;
+    default: return false;
+  }
+}
 // How many source operands an instruction of this plain opcode reads.
 constexpr uint32_t FpSourceCount(FpOpcode plain) {
   switch (plain) {

@@ -142,22 +142,6 @@ constexpr bool IsComponentwise(FpOpcode plain) {
   }
 }
 
-constexpr bool IsScalar(FpOpcode plain) {
-  switch (plain) {
-    case FP_OP_COS:
-    case FP_OP_DP3:
-    case FP_OP_DP4:
-    case FP_OP_DPH:
-    case FP_OP_EX2:
-    case FP_OP_LG2:
-    case FP_OP_POW:
-    case FP_OP_RCP:
-    case FP_OP_RSQ:
-    case FP_OP_SIN: return true;
-    default: return false;
-  }
-}
-
 uint32_t SourceCount(FpOpcode plain) { return SamplesTexture(plain) || plain == FP_OP_KIL ? 1 : FpSourceCount(plain); }
 
 // A componentwise instruction computes its components in turn, each over every lane: it may do so in its
@@ -253,7 +237,7 @@ void AddSteps(SwLaneProgram& decoded, uint16_t index) {
     return;
   }
   AddStep(decoded, {StepKind(plain, false, false), 0, 0, {}, index});
-  if (IsScalar(plain)) {
+  if (ReplicatesScalar(plain)) {
     if (instruction.writeMask == 0) return;
     const auto first = static_cast<uint16_t>(instruction.destination + std::countr_zero(instruction.writeMask));
     AddCopies(decoded, instruction, {first, first, first, first}, false);
@@ -545,7 +529,7 @@ class LaneMachine {
       RunKill(instruction);
     } else if constexpr (SamplesTexture(kOp)) {
       RunSample<kOp>(instruction);
-    } else if constexpr (IsScalar(kOp)) {
+    } else if constexpr (ReplicatesScalar(kOp)) {
       RunScalar<kOp>(instruction);
     } else {
       RunVector<kOp>(instruction);

@@ -28,23 +28,6 @@ struct Node {
 
 uint64_t RegisterBit(uint32_t reg) { return reg < 64 ? uint64_t{1} << reg : 0; }
 
-// These replicate their result, so a depth write of z also gives w.
-bool ReplicatesResult(FpOpcode plain) {
-  switch (plain) {
-    case FP_OP_COS:
-    case FP_OP_DP3:
-    case FP_OP_DP4:
-    case FP_OP_DPH:
-    case FP_OP_EX2:
-    case FP_OP_LG2:
-    case FP_OP_POW:
-    case FP_OP_RCP:
-    case FP_OP_RSQ:
-    case FP_OP_SIN: return true;
-    default: return false;
-  }
-}
-
 uint32_t DriverConstantsOf(FpOpcode plain) {
   switch (plain) {
     case FP_OP_COS:
@@ -337,7 +320,7 @@ class Translator {
     uint32_t mask = instruction.writeMask;
     if (dest == kG3DepthRegister) {
       depthWritten_ = true;
-      if (ReplicatesResult(plain)) mask |= write_mask::kW;
+      if (ReplicatesScalar(plain)) mask |= write_mask::kW;  // A depth write of z also gives w.
     }
 
     const uint32_t operands = FpSourceCount(plain);
