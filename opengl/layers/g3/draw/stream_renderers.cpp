@@ -273,9 +273,10 @@ bool G3StreamDrawElementArray(GlContext& ctx, GLenum mode, uint32_t count, GLenu
   std::fill(data + layout.indexOffset, end, 0u);
   G3EmitArrayStreamControl(ctx);
   WriteArrays(ctx, addresses, Padding::kNone);
-  // Short indices that begin inside a word reach one word further.
+  // Short indices that begin inside a word reach into the words that their halves fall in, and no further.
   const bool wide = type != GL_UNSIGNED_SHORT;
-  const uint32_t indexWords = wide ? count : (count + 1) / 2 + (address % kWordBytes != 0 ? 1 : 0);
+  const uint32_t inWord = address % kWordBytes;
+  const uint32_t indexWords = wide ? count : (inWord + 2 * count + kWordBytes - 1) / kWordBytes;
   WriteIndexedDraw(ctx, mode, count, wide, address, indexWords);
   return true;
 }
