@@ -309,8 +309,8 @@ void SelectCaptureStages(GlContext& ctx, const DrawFlags& flags) {
 }
 
 // Whether immediate vertices go through the capture rows. Their stages carry no fog coordinate, edge flag or program
-// attribute, so a state that draws with one keeps the direct entries; so does a frame in which the recorder of repeated
-// frames takes part, whose hand-overs continue an open primitive as register packets.
+// attribute, so a state that draws with one keeps the direct entries; so does a context whose frames the recorder of
+// repeated frames may still take part in, since its hand-overs continue an open primitive as register packets.
 bool CapturesImmediateVertices(const GlContext& ctx, const DrawFlags& flags) {
   const PathRecords& paths = *G3(ctx).paths;
   if (!paths.captureActive || ctx.path->SoftwareTransformActive) return false;
