@@ -1,8 +1,8 @@
 // The third generation's card draws smooth points and lines through the pattern texture that its layer binds to a
-// spare unit, and a state sends to the processor only the primitives that it changes. GL leaves the way a smooth
-// primitive's coverage is found to the implementation: what it asks is that each pixel's alpha be the share of the
-// pixel that the primitive's region covers. The card's pictures are held to that share, counted here on a fine grid,
-// and not to the software rasteriser's samples, which are another way of finding it.
+// spare unit. GL leaves the way a smooth primitive's coverage is found to the implementation: what it asks is that
+// each pixel's alpha be the share of the pixel that the primitive's region covers. The card's pictures are held to
+// that share, counted here on a fine grid, and not to the software rasteriser's samples, which are another way of
+// finding it.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -157,120 +157,80 @@ INSTANTIATE_TEST_SUITE_P(
                       Shape{"LineOfTwoAndAHalfNicest", GL_LINE_SMOOTH, 2.5f, GL_NICEST, {6, 50, 58, 12}}),
     [](const auto& info) { return info.param.name; });
 
-// A state sends to the processor only the primitives that it changes. Fifty filled quads, each a draw of its own,
-// and one primitive of the smoothed kind are drawn under each state: the card's draws must be those of the
-// primitives that it can draw, which with the smoothed ones drawn on the card too is all of them.
-// How the quads are given: each between glBegin and glEnd, each by glDrawArrays, or each from a display list.
-enum class Given { kImmediate, kArrays, kList };
+// The first two generations' cards smooth a polygon's edges by a coverage of their own, which the software road's
+// samples do not match; they are held to GL's rule like the third generation's points and lines. A polygon's edges
+// are straight, so a pixel's alpha may lie from its share by what a linear ramp across an edge gives at a slant and
+// at a corner, where two ramps meet.
+constexpr double kPolygonPixelApart = 0.25;
 
-struct StateRow {
+// The convex polygon of `corners`, counter-clockwise.
+Region ConvexPolygon(std::vector<std::array<double, 2>> corners) {
+  return [corners = std::move(corners)](double x, double y) {
+    for (size_t i = 0; i < corners.size(); ++i) {
+      const auto& [ax, ay] = corners[i];
+      const auto& [bx, by] = corners[(i + 1) % corners.size()];
+      if ((bx - ax) * (y - ay) - (by - ay) * (x - ax) < 0) return false;
+    }
+    return true;
+  };
+}
+
+struct SmoothPolygon {
   std::string name;
-  GLenum enable;       // 0 for none
-  GLenum kind;         // of the one primitive drawn after the quads
-  GLenum polygonMode;  // of that primitive's faces
-  uint64_t cardDraws;
-  int samples = 0;
-  Given given = Given::kImmediate;
+  sim::Generation generation;
+  std::vector<std::array<double, 2>> corners;  // counter-clockwise
 };
 
-constexpr int kQuads = 50;
-
-std::array<float, 8> QuadCorners(int i) {
-  const float x = 2.0f + static_cast<float>(i % 10) * 6, y = 2.0f + static_cast<float>(i / 10) * 7;
-  return {x, y, x + 4, y, x + 4, y + 5, x, y + 5};
-}
-
-void Quads(Given given) {
-  const GLuint list = given == Given::kList ? glGenLists(1) : 0;
-  for (int i = 0; i < kQuads; ++i) {
-    const std::array<float, 8> corners = QuadCorners(i);
-    glColor4f(0.2f + 0.015f * static_cast<float>(i), 0.8f - 0.01f * static_cast<float>(i), 0.5f, 1);
-    if (given == Given::kArrays) {
-      glEnableClientState(GL_VERTEX_ARRAY);
-      glVertexPointer(2, GL_FLOAT, 0, corners.data());
-      glDrawArrays(GL_QUADS, 0, 4);
-      glDisableClientState(GL_VERTEX_ARRAY);
-      continue;
-    }
-    if (given == Given::kList) glNewList(list, GL_COMPILE);
-    glBegin(GL_QUADS);
-    for (int corner = 0; corner < 4; ++corner) glVertex2f(corners[2 * corner], corners[2 * corner + 1]);
-    glEnd();
-    if (given == Given::kList) {
-      glEndList();
-      glCallList(list);
-    }
-  }
-  if (list != 0) glDeleteLists(list, 1);
-}
-
-void OnePrimitive(const StateRow& row) {
-  glColor4f(1, 0.9f, 0.3f, 1);
-  glPointSize(5);
-  glLineWidth(2);
-  glPolygonMode(GL_FRONT_AND_BACK, row.polygonMode);
-  glBegin(row.kind);
-  if (row.kind == GL_POINTS) {
-    glVertex2f(32.5f, 54.5f);
-  } else if (row.kind == GL_LINES) {
-    glVertex2f(6, 50), glVertex2f(58, 58);
-  } else {
-    glVertex2f(8, 46), glVertex2f(56, 48), glVertex2f(30, 61);
-  }
-  glEnd();
-  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-}
-
-class StateRoads : public TwoRoads, public ::testing::WithParamInterface<StateRow> {
+class CardPolygonSmoothing : public TwoRoads, public ::testing::WithParamInterface<SmoothPolygon> {
  protected:
-  StateRoads() : TwoRoads(kArea, sim::Generation::kG3) { samples = GetParam().samples; }
+  CardPolygonSmoothing() : TwoRoads(kArea, GetParam().generation) {}
+};
 
-  static void Scene(const StateRow& row) {
+TEST_P(CardPolygonSmoothing, EachPixelsAlphaIsTheShareOfItThatThePolygonCovers) {
+  const SmoothPolygon& polygon = GetParam();
+  const Region region = ConvexPolygon(polygon.corners);
+  const sim::Image picture = Picture(true, [&](int, int) {
     glViewport(0, 0, kSide, kSide);
     SpanTheViewport(kSide, kSide);
-    glClearColor(0.05f, 0.1f, 0.2f, 0);
+    glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT);
     glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    if (row.enable != 0) glEnable(row.enable);
-    Quads(row.given);
-    OnePrimitive(row);
-  }
-};
-
-TEST_P(StateRoads, TheCardDrawsAllButWhatTheStateLeavesToTheProcessor) {
-  const StateRow row = GetParam();
-  const Program program = [&](int, int) { Scene(row); };
-  const sim::Image hardware = Picture(true, program);
-  EXPECT_EQ(programDraws_, row.cardDraws) << "of " << kQuads + 1;
-  // The quads, below the one primitive, are the same on both roads; a multisampled window's card covers their edges
-  // by its samples.
-  if (row.samples != 0) return;
-  const sim::Image software = Picture(false, program);
-  for (int y = 0; y < 40; ++y) {
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    glEnable(GL_POLYGON_SMOOTH);
+    glColor4f(1, 1, 1, 1);
+    glBegin(GL_POLYGON);
+    for (const auto& [x, y] : polygon.corners) glVertex2d(x, y);
+    glEnd();
+  });
+  EXPECT_GT(programDraws_, 0u) << "the card drew none of it";
+  double light = 0, area = 0, worst = 0;
+  for (int y = 0; y < kSide; ++y) {
     for (int x = 0; x < kSide; ++x) {
-      const uint32_t card = hardware.At(x, kSide - 1 - y), processor = software.At(x, kSide - 1 - y);
-      for (int shift : {0, 8, 16}) {
-        ASSERT_NEAR(card >> shift & 0xFF, processor >> shift & 0xFF, kTolerance) << "at " << x << ", " << y;
-      }
+      const double share = CoveredShare(region, x, y), alpha = AlphaAt(picture, x, y);
+      light += alpha;
+      area += share;
+      worst = std::max(worst, std::fabs(alpha - share));
+      EXPECT_LE(std::fabs(alpha - share), kPolygonPixelApart)
+          << "at " << x << ", " << y << ": alpha " << alpha << ", covered " << share;
     }
   }
+  EXPECT_NEAR(light, area, kAreaApart * area);
+  RecordProperty("worst", std::to_string(worst));
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    G3, StateRoads,
-    ::testing::Values(StateRow{"NoState", 0, GL_LINES, GL_FILL, kQuads + 1},
-                      StateRow{"PointSmoothing", GL_POINT_SMOOTH, GL_POINTS, GL_FILL, kQuads + 1},
-                      StateRow{"LineSmoothing", GL_LINE_SMOOTH, GL_LINES, GL_FILL, kQuads + 1},
-                      StateRow{"LineSmoothingOfAnOutline", GL_LINE_SMOOTH, GL_TRIANGLES, GL_LINE, kQuads + 1},
-                      // The card gives a polygon's edge pixels no share of their coverage but by a multisampled
-                      // window's samples: elsewhere the smoothed quads are the processor's, and only they.
-                      StateRow{"PolygonSmoothing", GL_POLYGON_SMOOTH, GL_LINES, GL_FILL, 1},
-                      StateRow{"PolygonSmoothingOfArrays", GL_POLYGON_SMOOTH, GL_LINES, GL_FILL, 1, 0, Given::kArrays},
-                      StateRow{"PolygonSmoothingOfLists", GL_POLYGON_SMOOTH, GL_LINES, GL_FILL, 1, 0, Given::kList},
-                      StateRow{"PointSmoothingOfArrays", GL_POINT_SMOOTH, GL_POINTS, GL_FILL, kQuads + 1, 0,
-                               Given::kArrays},
-                      StateRow{"PolygonSmoothingMultisampled", GL_POLYGON_SMOOTH, GL_LINES, GL_FILL, kQuads + 1, 4}),
+    FirstTwo, CardPolygonSmoothing,
+    ::testing::Values(
+        SmoothPolygon{"SquareOnPixelsG1", sim::Generation::kG1, {{10, 10}, {40, 10}, {40, 40}, {10, 40}}},
+        SmoothPolygon{
+            "SquareOnFractionsG1", sim::Generation::kG1, {{10.3, 9.6}, {40.75, 9.6}, {40.75, 41.2}, {10.3, 41.2}}},
+        SmoothPolygon{"TriangleAtASlantG1", sim::Generation::kG1, {{6.2, 8.7}, {57.4, 20.1}, {25.3, 55.8}}},
+        SmoothPolygon{"SliverG1", sim::Generation::kG1, {{4.5, 30.2}, {60.1, 33.7}, {4.5, 31.4}}},
+        SmoothPolygon{"SquareOnPixelsG2", sim::Generation::kG2, {{10, 10}, {40, 10}, {40, 40}, {10, 40}}},
+        SmoothPolygon{
+            "SquareOnFractionsG2", sim::Generation::kG2, {{10.3, 9.6}, {40.75, 9.6}, {40.75, 41.2}, {10.3, 41.2}}},
+        SmoothPolygon{"TriangleAtASlantG2", sim::Generation::kG2, {{6.2, 8.7}, {57.4, 20.1}, {25.3, 55.8}}},
+        SmoothPolygon{"SliverG2", sim::Generation::kG2, {{4.5, 30.2}, {60.1, 33.7}, {4.5, 31.4}}}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

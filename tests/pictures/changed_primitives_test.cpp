@@ -18,6 +18,8 @@ namespace zrv::test {
 namespace {
 
 constexpr int kSize = 64;
+// The window rows that the quads take; the other primitive lies above them.
+constexpr int kQuadRows = 34;
 
 // Which of a drawing's primitives a board leaves to the processor.
 enum class Leaves { kNothing, kQuads, kOther, kBoth };
@@ -34,6 +36,9 @@ struct Row {
   std::array<std::optional<Leaves>, 4> leaves;  // the first to the fourth generation
   // Where a board leaves other primitives when they are drawn from arrays.
   std::array<std::optional<Leaves>, 4> fromArrays{};
+  GLenum otherMode = GL_FILL;  // the polygon mode of the other primitive's faces
+  int samples = 0;             // of the window's pixels, where it is multisampled
+  bool smooths = false;        // the state smooths the other primitive
 };
 
 constexpr auto kN = Leaves::kNothing, kQ = Leaves::kQuads, kO = Leaves::kOther, kB = Leaves::kBoth;
@@ -56,7 +61,7 @@ void LightBothFaces(bool twoSided) {
 }
 
 const Row kRows[] = {
-    {"NothingTurnedOn", [](const gl::DispatchTable&) {}, Other::kTriangle, {kN, kN, std::nullopt, kN}},
+    {"NothingTurnedOn", [](const gl::DispatchTable&) {}, Other::kTriangle, {kN, kN, kN, kN}},
     {"PointSmoothing",
      [](const gl::DispatchTable&) {
        Blend();
@@ -64,7 +69,11 @@ const Row kRows[] = {
        glPointSize(5);
      },
      Other::kPoint,
-     {kN, kO, std::nullopt, kO}},
+     {kN, kO, kN, kO},
+     {},
+     GL_FILL,
+     0,
+     true},
     // At the eye's distance of 0 the size stays 4 pixels, but the points are still those that fall off.
     {"PointsThatFallOffWithDistance",
      [](const gl::DispatchTable& ext) {
@@ -73,7 +82,7 @@ const Row kRows[] = {
        ext.glPointParameterfvARB(GL_POINT_DISTANCE_ATTENUATION, attenuation);
      },
      Other::kPoint,
-     {kN, kO, std::nullopt, kO}},
+     {kN, kO, kN, kO}},
     {"LineSmoothing",
      [](const gl::DispatchTable&) {
        Blend();
@@ -81,16 +90,46 @@ const Row kRows[] = {
        glLineWidth(2);
      },
      Other::kLine,
-     {kN, kN, std::nullopt, kO}},
+     {kN, kN, kN, kO},
+     {},
+     GL_FILL,
+     0,
+     true},
+    // The smoothed outline of a triangle, beside filled quads that line smoothing leaves as they are.
+    {"LineSmoothingOfAnOutline",
+     [](const gl::DispatchTable&) {
+       Blend();
+       glEnable(GL_LINE_SMOOTH);
+       glLineWidth(2);
+     },
+     Other::kTriangle,
+     {std::nullopt, std::nullopt, kN, std::nullopt},
+     {},
+     GL_LINE,
+     0,
+     true},
     // The first two generations' cards smooth polygons by a coverage of their own, which GL allows: their pictures
-    // are not the software road's, and are not held to it here.
+    // are not the software road's, and are held to GL's rule in the card's smoothing test instead. The third's gives a
+    // polygon's edge pixels no share of their coverage but by a multisampled window's samples: elsewhere the smoothed
+    // quads are the processor's.
     {"PolygonSmoothing",
      [](const gl::DispatchTable&) {
        Blend();
        glEnable(GL_POLYGON_SMOOTH);
      },
      Other::kLine,
-     {std::nullopt, std::nullopt, std::nullopt, kQ}},
+     {std::nullopt, std::nullopt, kQ, kQ}},
+    // In a multisampled window the samples cover the edges, and the card draws everything.
+    {"PolygonSmoothingMultisampled",
+     [](const gl::DispatchTable&) {
+       Blend();
+       glEnable(GL_POLYGON_SMOOTH);
+     },
+     Other::kLine,
+     {std::nullopt, std::nullopt, kN, std::nullopt},
+     {},
+     GL_FILL,
+     4},
     {"FogFromTheFogCoordinate",
      [](const gl::DispatchTable&) {
        const GLfloat colour[] = {0.8f, 0.8f, 0.9f, 1};
@@ -102,12 +141,9 @@ const Row kRows[] = {
        glFogi(GL_FOG_COORDINATE_SOURCE_EXT, GL_FOG_COORDINATE_EXT);
      },
      Other::kTriangle,
-     {kN, kN, std::nullopt, kN}},
+     {kN, kN, kN, kN}},
     // Points and lines take the front colours whatever the light model: only polygons change.
-    {"TwoSidedLighting",
-     [](const gl::DispatchTable&) { LightBothFaces(true); },
-     Other::kLine,
-     {kN, kN, std::nullopt, kQ}},
+    {"TwoSidedLighting", [](const gl::DispatchTable&) { LightBothFaces(true); }, Other::kLine, {kN, kN, kN, kQ}},
     // With the back faces culled, every polygon drawn takes the front colours.
     {"TwoSidedLightingOfFrontFaces",
      [](const gl::DispatchTable&) {
@@ -115,9 +151,9 @@ const Row kRows[] = {
        glEnable(GL_CULL_FACE);
      },
      Other::kLine,
-     {kN, kN, std::nullopt, kN}},
+     {kN, kN, kN, kN}},
     // A point has one colour however it is shaded.
-    {"FlatShading", [](const gl::DispatchTable&) { glShadeModel(GL_FLAT); }, Other::kPoint, {kN, kN, std::nullopt, kQ}},
+    {"FlatShading", [](const gl::DispatchTable&) { glShadeModel(GL_FLAT); }, Other::kPoint, {kN, kN, kN, kQ}},
     {"PolygonStipple",
      [](const gl::DispatchTable&) {
        std::array<GLubyte, 128> pattern;
@@ -128,13 +164,13 @@ const Row kRows[] = {
        glEnable(GL_POLYGON_STIPPLE);
      },
      Other::kLine,
-     {kN, kN, std::nullopt, kQ}},
+     {kN, kN, kN, kQ}},
     // The fourth generation's card is given no edge flags, and a flag may change at any vertex between glBegin and
     // glEnd: there its unfilled polygons are the processor's, while those drawn from arrays without flags stay.
     {"PolygonOutlines",
      [](const gl::DispatchTable&) { glPolygonMode(GL_FRONT_AND_BACK, GL_LINE); },
      Other::kPoint,
-     {kN, kN, std::nullopt, kQ},
+     {kN, kN, kN, kQ},
      {std::nullopt, std::nullopt, std::nullopt, kN}},
     // Every other quad shows its back. Each face is offset by the switch of its own mode: every primitive lies some
     // 30 steps of depth behind the depth that the buffer was cleared to, the front faces' edges come as far in front
@@ -168,7 +204,7 @@ const Row kRows[] = {
        glEnable(GL_TEXTURE_2D);
      },
      Other::kTriangle,
-     {kB, kB, std::nullopt, kB}},
+     {kB, kB, kB, kB}},
     // The engine of the second generation keeps no spot direction for a light at infinity: every lit primitive
     // changes.
     {"SpotLightAtInfinity",
@@ -177,7 +213,7 @@ const Row kRows[] = {
        glLightf(GL_LIGHT0, GL_SPOT_CUTOFF, 60);
      },
      Other::kLine,
-     {kN, kB, std::nullopt, kN}},
+     {kN, kB, kN, kN}},
 };
 
 // How the primitives are given: between glBegin and glEnd, each by a glDrawArrays of its own, or between glBegin and
@@ -251,7 +287,7 @@ using Param = std::tuple<sim::Generation, const Row*, Given>;
 
 class ChangedPrimitives : public TwoRoads, public testing::WithParamInterface<Param> {
  protected:
-  ChangedPrimitives() : TwoRoads({40, 30, kSize, kSize}, std::get<0>(GetParam())) {}
+  ChangedPrimitives() : TwoRoads({40, 30, kSize, kSize}, std::get<0>(GetParam())) { samples = row().samples; }
 
   const Row& row() const { return *std::get<1>(GetParam()); }
   Given given() const { return std::get<2>(GetParam()); }
@@ -283,15 +319,20 @@ class ChangedPrimitives : public TwoRoads, public testing::WithParamInterface<Pa
       row().set(ext);
       if (!culled) glDisable(GL_CULL_FACE);
       if (filled) glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+      std::array<GLint, 2> modes{};
+      glGetIntegerv(GL_POLYGON_MODE, modes.data());
+      quadsFilled_ = modes[0] == GL_FILL && modes[1] == GL_FILL;
       InList(1, [&](Given given) { Quads(ext, given); });
       glFinish();
       ofTheQuads_ = decoded_;
+      if (row().otherMode != GL_FILL) glPolygonMode(GL_FRONT_AND_BACK, row().otherMode);
       if (other) InList(2, [&](Given given) { DrawOther(ext, given, row().other); });
     };
   }
 
   PrimitiveTally decoded_;
   PrimitiveTally ofTheQuads_;
+  bool quadsFilled_ = true;
 };
 
 // A primitive that reached the card shows among its decoded draws, in whatever form the layer drew it in (a smooth
@@ -320,8 +361,24 @@ TEST_P(ChangedPrimitives, AreAllThatLeaveTheCard) {
                              decoded_.triangles - ofTheQuads_.triangles};
   EXPECT_EQ(other != PrimitiveTally{}, otherStays)
       << "the other primitive on the card: " << testing::PrintToString(other);
-  EXPECT_LE(ShareDiffering(hardware, software), kMostDiffering);
   EXPECT_GT(PixelsUnlikeTheFirst(hardware), hardware.pixels.size() / 20) << "the picture is nearly empty";
+  // A multisampled window's card covers the quads' edges by its samples.
+  if (row().samples != 0) return;
+  // The third generation's smoothed points and lines are judged by GL's rule, in the card's own smoothing test: here
+  // the quads, below them, are held to the software road pixel by pixel where they are filled.
+  const bool third = std::get<0>(GetParam()) == sim::Generation::kG3;
+  if (!(third && row().smooths && otherStays)) {
+    EXPECT_LE(ShareDiffering(hardware, software), kMostDiffering);
+  }
+  if (!third || !quadsFilled_) return;
+  for (int y = 0; y < kQuadRows; ++y) {
+    for (int x = 0; x < kSize; ++x) {
+      const uint32_t card = hardware.At(x, kSize - 1 - y), processor = software.At(x, kSize - 1 - y);
+      for (int shift : {0, 8, 16}) {
+        ASSERT_NEAR(card >> shift & 0xFF, processor >> shift & 0xFF, kTolerance) << "at " << x << ", " << y;
+      }
+    }
+  }
 }
 
 // The fourth generation's card is given no edge flags: unfilled polygons whose edges an edge-flag array or the
@@ -511,7 +568,8 @@ TEST_F(FourthGenerationHandOvers, LinesLitOnBothSidesStayOnTheCardWithTheirTextu
 
 std::vector<Param> Params() {
   std::vector<Param> params;
-  for (const sim::Generation generation : {sim::Generation::kG1, sim::Generation::kG2, sim::Generation::kG4}) {
+  for (const sim::Generation generation :
+       {sim::Generation::kG1, sim::Generation::kG2, sim::Generation::kG3, sim::Generation::kG4}) {
     for (const Row& row : kRows) {
       if (!row.leaves[static_cast<size_t>(generation) - 1]) continue;
       for (const Given given : {Given::kImmediate, Given::kArrays, Given::kList})

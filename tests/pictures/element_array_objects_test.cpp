@@ -22,9 +22,10 @@ struct Case {
   const char* name;
   GLenum type;
   GLenum mode;
-  uint32_t byteOffset;      // of the indices in their buffer
-  int repeats = 1;          // the grid's indices again and again, drawn over themselves
-  bool colourArray = true;  // else every vertex takes the colour set last, just before the draw
+  uint32_t byteOffset;       // of the indices in their buffer
+  int repeats = 1;           // the grid's indices again and again, drawn over themselves
+  bool colourArray = true;   // else every vertex takes the colour set last, just before the draw
+  int droppedTriangles = 0;  // of the grid's last, for a count of indices that is odd
 };
 
 class ElementArrayObjects : public TwoRoads, public ::testing::WithParamInterface<Case> {
@@ -61,6 +62,7 @@ class ElementArrayObjects : public TwoRoads, public ::testing::WithParamInterfac
         }
       }
     }
+    indices.resize(indices.size() - 3 * static_cast<size_t>(c.droppedTriangles));
     return indices;
   }
 
@@ -126,7 +128,7 @@ TEST_P(ElementArrayObjects, LookAsTheSoftwarePipelineDrawsThem) {
     ext.glFreeObjectBufferZRV(buffer);
   });
   // The card read the indices where they lie: of their own width, short ones from inside their word where they begin
-  // there, with the word they reach into counted.
+  // there, with the words they reach into counted and none beyond the last.
   ASSERT_FALSE(sent.empty());
   uint32_t drawn = 0;
   for (const IndexedDraw& draw : sent) {
@@ -134,25 +136,27 @@ TEST_P(ElementArrayObjects, LookAsTheSoftwarePipelineDrawsThem) {
     drawn += count;
     EXPECT_EQ((draw.control & kLongIndices) != 0, c.type == GL_UNSIGNED_INT);
     EXPECT_EQ(draw.buffer[1] & 3, c.byteOffset % 4);
-    const uint32_t words = c.type == GL_UNSIGNED_INT ? count : (count + 1) / 2 + (c.byteOffset % 4 != 0 ? 1 : 0);
+    const uint32_t words = c.type == GL_UNSIGNED_INT ? count : ((draw.buffer[1] & 3) + 2 * count + 3) / 4;
     EXPECT_EQ(draw.buffer[2], words + offset);
   }
   EXPECT_GE(drawn, indices.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(ThirdGeneration, ElementArrayObjects,
-                         ::testing::Values(Case{"ShortTriangles", GL_UNSIGNED_SHORT, GL_TRIANGLES, 0},
-                                           Case{"ShortTrianglesInsideAWord", GL_UNSIGNED_SHORT, GL_TRIANGLES, 6},
-                                           Case{"ShortStripInsideAWord", GL_UNSIGNED_SHORT, GL_TRIANGLE_STRIP, 2},
-                                           Case{"IntTriangles", GL_UNSIGNED_INT, GL_TRIANGLES, 12},
-                                           Case{"IntStrip", GL_UNSIGNED_INT, GL_TRIANGLE_STRIP, 4},
-                                           // More than one draw packet takes, in pieces of whole triangles.
-                                           Case{"ManyShortTriangles", GL_UNSIGNED_SHORT, GL_TRIANGLES, 2, 30},
-                                           Case{"ManyIntStrips", GL_UNSIGNED_INT, GL_TRIANGLE_STRIP, 8, 90},
-                                           // The colour reaches the card as a constant of the stream.
-                                           Case{"ShortTrianglesInTheCurrentColour", GL_UNSIGNED_SHORT, GL_TRIANGLES, 4,
-                                                1, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    ThirdGeneration, ElementArrayObjects,
+    ::testing::Values(Case{"ShortTriangles", GL_UNSIGNED_SHORT, GL_TRIANGLES, 0},
+                      Case{"ShortTrianglesInsideAWord", GL_UNSIGNED_SHORT, GL_TRIANGLES, 6},
+                      Case{"ShortStripInsideAWord", GL_UNSIGNED_SHORT, GL_TRIANGLE_STRIP, 2},
+                      // The last index fills the first half of its word.
+                      Case{"AnOddCountOfShortTrianglesInsideAWord", GL_UNSIGNED_SHORT, GL_TRIANGLES, 2, 1, true, 1},
+                      Case{"IntTriangles", GL_UNSIGNED_INT, GL_TRIANGLES, 12},
+                      Case{"IntStrip", GL_UNSIGNED_INT, GL_TRIANGLE_STRIP, 4},
+                      // More than one draw packet takes, in pieces of whole triangles.
+                      Case{"ManyShortTriangles", GL_UNSIGNED_SHORT, GL_TRIANGLES, 2, 30},
+                      Case{"ManyIntStrips", GL_UNSIGNED_INT, GL_TRIANGLE_STRIP, 8, 90},
+                      // The colour reaches the card as a constant of the stream.
+                      Case{"ShortTrianglesInTheCurrentColour", GL_UNSIGNED_SHORT, GL_TRIANGLES, 4, 1, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace zrv::test

@@ -136,6 +136,7 @@ struct Shown {
   sim::Image picture;
   uint32_t calls = 0;
   PrimitiveTally tally;
+  uint32_t draws = 0, streamed = 0;  // the card's draws of the program, and those that read vertices from streams
 };
 
 // Where two frames' primitives first part, or nothing when they do not.
@@ -182,6 +183,10 @@ class RecorderTest : public WglTest {
   void Watch(Shown& shown) {
     machine().adapter().drawEngine().Watch([&](const sim::Draw& draw) {
       shown.tally += TallyOf(draw);
+      if (HoldsProgramPrimitives(draw, area_.width, area_.height)) {
+        shown.draws += 1;
+        shown.streamed += draw.fromArrays;
+      }
       for (const auto& primitive : draw.Primitives()) {
         // The triangle at the origin that ends a primitive draws nothing, and merged primitives have one less.
         const auto atOrigin = [](const sim::DrawVertex& v) {
@@ -224,6 +229,7 @@ class RecorderTest : public WglTest {
   template <typename DrawFrame>
   std::vector<Shown> DrawFrames(bool recorder, const WindowArea& area, int count, DrawFrame draw) {
     StartRecorder(recorder, area);
+    area_ = area;
     Shown shown;
     Watch(shown);
     std::vector<Shown> frames;
@@ -244,6 +250,7 @@ class RecorderTest : public WglTest {
 
  private:
   sim::Generation generation_;
+  WindowArea area_;
 };
 
 // On the second and the third generation's card.
@@ -670,6 +677,95 @@ TEST_F(RecordedOutlines, FramesStippleAsTheSoftwareDoes) {
     SCOPED_TRACE(i + 1);
     EXPECT_GT(PixelsUnlikeTheFirst(software[i].picture), software[i].picture.pixels.size() / 50);
     EXPECT_LE(ShareDiffering(recorded[i].picture, software[i].picture), kMostDiffering) << "the pictures differ";
+  }
+}
+
+// Every primitive mode, with a colour at each vertex, in cells of the window; the strips, fans, loops and polygons have
+// more vertices than a staging batch holds, and a quad strip is textured.
+void EveryModeInBatches(int width, int height) {
+  glViewport(0, 0, width, height);
+  glClearColor(0.1f, 0.1f, 0.2f, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_LIGHTING);
+  SpanTheViewport(5, 2);
+  glPointSize(2);
+  constexpr std::array<GLenum, 10> kModes = {GL_POINTS,     GL_LINES,          GL_LINE_LOOP,    GL_LINE_STRIP,
+                                             GL_TRIANGLES,  GL_TRIANGLE_STRIP, GL_TRIANGLE_FAN, GL_QUADS,
+                                             GL_QUAD_STRIP, GL_POLYGON};
+  constexpr int kVertices = 120;
+  for (size_t m = 0; m < kModes.size(); ++m) {
+    const float left = static_cast<float>(m % 5), bottom = static_cast<float>(m / 5);
+    const bool ring = kModes[m] == GL_LINE_LOOP || kModes[m] == GL_TRIANGLE_FAN || kModes[m] == GL_POLYGON;
+    glBegin(kModes[m]);
+    if (kModes[m] == GL_TRIANGLE_FAN) glVertex2f(left + 0.5f, bottom + 0.5f);
+    for (int i = 0; i < kVertices; ++i) {
+      const float f = static_cast<float>(i) / kVertices;
+      glColor3f(f, 1 - f, i % 3 == 0 ? 1.0f : 0.3f);
+      if (ring) {
+        const float angle = 6.2831853f * f;
+        glVertex2f(left + 0.5f + 0.45f * std::cos(angle), bottom + 0.5f + 0.45f * std::sin(angle));
+      } else {
+        // Pairs across the cell, which the strips join and the lists and quads take in turn.
+        glVertex2f(left + 0.05f + 0.9f * f, bottom + (i % 2 == 0 ? 0.1f : 0.9f) - 0.3f * (i % 4 == 3));
+      }
+    }
+    glEnd();
+  }
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  glBindTexture(GL_TEXTURE_2D, name);
+  const std::array<GLubyte, 16> checks = {250, 40, 40, 255, 40, 250, 40, 255, 40, 40, 250, 255, 250, 250, 40, 255};
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, checks.data());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  glEnable(GL_TEXTURE_2D);
+  glBegin(GL_QUAD_STRIP);
+  for (int i = 0; i <= 8; ++i) {
+    glColor3f(1, 1, 0.5f + 0.05f * i);
+    glTexCoord2f(static_cast<float>(i) / 2, 0);
+    glVertex2f(0.2f + 0.5f * i, 0.4f);
+    glTexCoord2f(static_cast<float>(i) / 2, 1);
+    glVertex2f(0.2f + 0.5f * i, 0.6f);
+  }
+  glEnd();
+  glDisable(GL_TEXTURE_2D);
+  glDeleteTextures(1, &name);
+}
+
+// Once the recorder has given up on a context that it recorded in (the moved vertex of the sixth frame ends it),
+// immediate mode goes through the capture rows: each primitive is staged, then drawn from a stream by draw packets.
+class CapturedImmediateMode : public RecorderTest {
+ protected:
+  static constexpr int kMovedFrame = 6, kFrames = 8;
+  CapturedImmediateMode() : RecorderTest(sim::Generation::kG3) {}
+
+  std::vector<Shown> Frames(bool recorder) {
+    const showcase::Mesh sphere = showcase::Mesh::Sphere(0.5f);
+    return DrawFrames(recorder, kArea, kFrames, [&](int frame) {
+      if (frame <= kMovedFrame) return Spheres(sphere, kArea.width, kArea.height, frame == kMovedFrame ? 1000 : -1);
+      EveryModeInBatches(kArea.width, kArea.height);
+    });
+  }
+};
+
+TEST_F(CapturedImmediateMode, DrawsEachPrimitiveFromItsStreamAsTheRegistersAndTheProcessorDrawIt) {
+  Set(gl::setting::kForceSoftware, 1);
+  const std::vector<Shown> software = Frames(false);
+  Set(gl::setting::kForceSoftware, 0);
+  const std::vector<Shown> plain = Frames(false);
+  const std::vector<Shown> captured = Frames(true);
+  ASSERT_EQ(captured.size(), static_cast<size_t>(kFrames));
+  for (size_t i = kMovedFrame; i < captured.size(); ++i) {
+    SCOPED_TRACE(i + 1);
+    EXPECT_EQ(plain[i].streamed, 0u);
+    EXPECT_GT(captured[i].draws, 20u);
+    EXPECT_EQ(captured[i].streamed, captured[i].draws) << "drawn from register packets";
+    // A polygon longer than a batch goes on as a fan of its triangles, so the draws are compared by their pictures.
+    EXPECT_TRUE(captured[i].picture.pixels == plain[i].picture.pixels) << "the pictures differ";
+    EXPECT_GT(PixelsUnlikeTheFirst(software[i].picture), software[i].picture.pixels.size() / 10);
+    EXPECT_LE(ShareDiffering(captured[i].picture, software[i].picture), kMostDiffering);
   }
 }
 

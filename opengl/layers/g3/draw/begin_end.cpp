@@ -8,6 +8,7 @@
 #include "opengl/kernel/device/flush.h"
 #include "opengl/layers/common/helpers.h"
 #include "opengl/layers/common/stream.h"
+#include "opengl/layers/g3/draw/captured_primitive.h"
 #include "opengl/layers/g3/draw/immediate_state.h"
 #include "opengl/layers/g3/draw/material.h"
 #include "opengl/layers/g3/draw/primitive_class.h"
@@ -101,6 +102,8 @@ void G3End() {
   immediate.loopFirstVertexSaved = false;
   // The room behind the limit holds the closing packet, whatever the last vertex left.
   StreamWriter(ctx).Write(kPrimitiveEnd, kEndPrimitive);
+  G3RecordCapturedRange(ctx, opened - 1, static_cast<uint32_t>(write - (opened - 1)),
+                        CommandRecordKind::kPacketPrimitive);
   if (write >= ctx.cursor->CommandBufferLimit) KifFlushCommandBuffer(ctx);
 }
 

@@ -8,6 +8,7 @@
 #include "opengl/layers/g3/draw/stream_renderers.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/validate/validate_state.h"
+#include "opengl/state/command_cursor.h"
 #include "opengl/state/source_slots.h"
 #include "opengl/state/staging_state.h"
 #include "opengl/state/vertex_blend_state.h"
@@ -80,6 +81,14 @@ void G3EmitCapturedPrimitive(GlContext& ctx) {
   const std::span<const StagedStream> stages(streams.data(), paths.captureStageCount);
   if (G3StreamDrawStaged(ctx, buffer.primitiveMode, n, stages)) return;
   if (paths.savedRenderRow != nullptr) (*paths.savedRenderRow)[buffer.primitiveMode](ctx);
+}
+
+void G3RecordCapturedRange(GlContext& ctx, const uint32_t* position, uint32_t words, CommandRecordKind kind) {
+  PathRecords& paths = *G3(ctx).paths;
+  CommandRecordList& list = paths.commandRecords;
+  if (!paths.captureActive || list.count >= kCommandRecordEntries) return;
+  const auto offset = static_cast<uint32_t>(position - ctx.cursor->CommandBufferStart);
+  list.entries[list.count++] = {.kind = kind, .position = offset, .words = words};
 }
 
 constexpr ModeProcs kG3CaptureDrawRow = [] {

@@ -3,6 +3,9 @@
 // register packet for each attribute of each vertex.
 #pragma once
 
+#include <cstdint>
+
+#include "opengl/layers/g3/validate/validate_state.h"
 #include "opengl/state/mode_procs.h"
 
 namespace zrv::gl {
@@ -18,5 +21,9 @@ void G3MeasureCapturedPrimitive(GlContext& ctx);
 void G3EmitCapturedPrimitive(GlContext& ctx);
 
 extern const ModeProcs kG3CaptureDrawRow;
+
+// While capture is on, notes `words` command words from `position` in the context's command record, as long as it has
+// room; nothing otherwise.
+void G3RecordCapturedRange(GlContext& ctx, const uint32_t* position, uint32_t words, g3::CommandRecordKind kind);
 
 }  // namespace zrv::gl

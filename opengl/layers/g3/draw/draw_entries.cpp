@@ -7,6 +7,7 @@
 #include "opengl/context/command_prologue.h"
 #include "opengl/context/context.h"
 #include "opengl/context/gl_error.h"
+#include "opengl/context/state_change.h"
 #include "opengl/core/objects/buffer_group.h"
 #include "opengl/core/objects/object_buffer.h"
 #include "opengl/core/vertex/array_draw.h"
@@ -27,7 +28,9 @@
 #include "opengl/layers/g3/validate/path_draw_entries.h"
 #include "opengl/layers/g3/validate/validate_state.h"
 #include "opengl/state/array_state.h"
+#include "opengl/state/dirty_bit_a.h"
 #include "opengl/state/dispatch_table.h"
+#include "opengl/state/geometry_state.h"
 #include "opengl/state/layer_vertex_slots.h"
 #include "opengl/state/path_state.h"
 #include "opengl/state/validation_state.h"
@@ -322,6 +325,15 @@ bool TakesImmediateEntries(const GlContext& ctx, GLenum mode) {
   return PatchDraw(ctx, mode) || EdgeFlagsShow(ctx, mode) || G3PrimitiveNeedsProcessor(ctx, mode);
 }
 
+// After a draw that the immediate entries handed to the processor, the next is offered to the card again, as the
+// pipeline's glBegin offers the primitive after one that it took; an array draw does not pass through that glBegin.
+void OfferNextDrawToCard(GlContext& ctx) {
+  SwGeometryState& geometry = *ctx.geometry;
+  if (!geometry.PolygonFallback) return;
+  geometry.PolygonFallback = false;
+  CoreMarkDirty(ctx, DirtyBitA::kGeneral);
+}
+
 // The variants take the immediate entries where the state asks; smooth faces may ask it of any entry.
 template <bool kVariant>
 bool HandsToImmediateEntries(const GlContext& ctx, GLenum mode) {
@@ -339,7 +351,8 @@ void DrawArraysEntry(GLenum mode, GLint first, GLsizei count) {
   const auto whole = HwWholePrimitives(mode, static_cast<uint32_t>(count));
   if (whole == 0) return;
   if (HandsToImmediateEntries<kVariant>(ctx, mode)) {
-    return DrawArraysByElement(ctx, mode, first, whole);
+    DrawArraysByElement(ctx, mode, first, whole);
+    return OfferNextDrawToCard(ctx);
   }
   if (FastPathApplies(ctx)) {
     SetModeState(ctx, mode);
@@ -360,7 +373,8 @@ void DrawElementsEntry(GLenum mode, GLsizei count, GLenum type, const void* indi
   const IndexList list{type, indices, HwWholePrimitives(mode, static_cast<uint32_t>(count))};
   if (list.count == 0) return;
   if (HandsToImmediateEntries<kVariant>(ctx, mode)) {
-    return CoreEmitIndexedVertices(ctx, mode, list);
+    CoreEmitIndexedVertices(ctx, mode, list);
+    return OfferNextDrawToCard(ctx);
   }
   if (FastPathApplies(ctx)) {
     SetModeState(ctx, mode);
@@ -386,7 +400,8 @@ void DrawElementArrayEntry(GLenum mode, GLsizei count) {
   if (list.count == 0) return;
   if (RefusedForMappedBuffer(ctx)) return;
   if (HandsToImmediateEntries<kVariant>(ctx, mode)) {
-    return CoreEmitIndexedVertices(ctx, mode, list);
+    CoreEmitIndexedVertices(ctx, mode, list);
+    return OfferNextDrawToCard(ctx);
   }
   if (!ElementsReadInPlace(ctx, elements, list)) return StreamElements(ctx, mode, list);
   StreamElementArray(ctx, mode, list, elements, elements.deviceAddress);

@@ -14,6 +14,7 @@
 #include "opengl/core/vertex/weights.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g3/draw/begin_end.h"
+#include "opengl/layers/g3/draw/immediate_state.h"
 #include "opengl/layers/g3/draw/wrap.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/layers/g3/input_regs.h"
@@ -84,6 +85,9 @@ struct DirectSecondaryColor {
     GlContext& ctx = CurrentContext();
     const Vec4 c = NormalizedVector<kCount>(v);
     ctx.current->secondaryColor = ctx.current->vertexSecondaryColor = {c[kX], c[kY], c[kZ], 0.0f};
+    // While the vertices carry their materials, the register is the front ambient input, and lighting reads no
+    // secondary colour.
+    if (G3(ctx).immediate->vertexMaterials) return;
     PacketWriter out = StreamWriter(ctx);
     if constexpr (std::is_same_v<T, GLubyte>) {
       out.Write(kPackedSecondaryColor, PackBytes(v, kOpaque));

@@ -11,6 +11,7 @@
 #include "opengl/kernel/device/flush.h"
 #include "opengl/layers/common/packet_codes.h"
 #include "opengl/layers/common/stream.h"
+#include "opengl/layers/g3/draw/captured_primitive.h"
 #include "opengl/layers/g3/draw/stream_layout.h"
 #include "opengl/layers/g3/draw/stream_packets.h"
 #include "opengl/layers/g3/g3_context.h"
@@ -145,6 +146,16 @@ void WriteArrays(GlContext& ctx, const std::array<uint32_t, kMaxArrayStreams>& a
   while ((EngineAddress(ctx, out.Position()) % 16) != 0) out.Put(kFillerWord);
 }
 
+// The draw packet of vertices in list order, and of indexed ones with their index buffer.
+constexpr uint32_t kVertexListDrawWords = 3;
+constexpr uint32_t kIndexedDrawWords = 6;
+
+void PutVertexListDraw(GlContext& ctx, uint32_t control) {
+  PacketWriter out = StreamWriter(ctx);
+  G3RecordCapturedRange(ctx, out.Position(), kVertexListDrawWords, CommandRecordKind::kStreamDraw);
+  out.Put(CommandHeader(kDrawVertexList, 2), uint32_t{0}, control);
+}
+
 // The indexed draw of the streams, then the index buffer that completes it: the indices lie some words into a 32-byte
 // block at `address`, which keeps the low bits of an address inside a word.
 void WriteIndexedDraw(GlContext& ctx, GLenum mode, uint32_t count, bool wide, uint32_t address, uint32_t indexWords) {
@@ -152,6 +163,7 @@ void WriteIndexedDraw(GlContext& ctx, GLenum mode, uint32_t count, bool wide, ui
   const uint32_t control = StreamPrimitiveCode(mode) | stream_draw::kIndexed | stream_draw::LongIndices::Encode(wide) |
                            stream_draw::Count::Encode(count);
   PacketWriter out = StreamWriter(ctx);
+  G3RecordCapturedRange(ctx, out.Position(), kIndexedDrawWords, CommandRecordKind::kStreamDraw);
   out.Put(CommandHeader(kDrawIndexed, 1), control);
   out.Put(CommandHeader(kIndexBuffer, 3), index_buffer::kFixedBits | index_buffer::Offset::Encode(offset),
           address & ~(index_buffer::kBlockBytes - kWordBytes), indexWords + offset);
@@ -184,7 +196,7 @@ bool G3StreamDrawArrays(GlContext& ctx, GLenum mode, uint32_t count) {
   G3EmitArrayStreamControl(ctx);
   WriteArrays(ctx, addresses);
   const uint32_t control = StreamPrimitiveCode(mode) | stream_draw::kInOrder | stream_draw::Count::Encode(count);
-  StreamWriter(ctx).Put(CommandHeader(kDrawVertexList, 2), uint32_t{0}, control);
+  PutVertexListDraw(ctx, control);
   return true;
 }
 
@@ -226,7 +238,7 @@ bool G3StreamDrawStaged(GlContext& ctx, GLenum mode, uint32_t count, std::span<c
   arrays = kept;
   G3(ctx).streamLayoutChanged[0] = true;
   const uint32_t control = StreamPrimitiveCode(mode) | stream_draw::kInOrder | stream_draw::Count::Encode(count);
-  StreamWriter(ctx).Put(CommandHeader(kDrawVertexList, 2), uint32_t{0}, control);
+  PutVertexListDraw(ctx, control);
   return true;
 }
 
@@ -261,9 +273,10 @@ bool G3StreamDrawElementArray(GlContext& ctx, GLenum mode, uint32_t count, GLenu
   std::fill(data + layout.indexOffset, end, 0u);
   G3EmitArrayStreamControl(ctx);
   WriteArrays(ctx, addresses, Padding::kNone);
-  // Short indices that begin inside a word reach one word further.
+  // Short indices that begin inside a word reach into the words that their halves fall in, and no further.
   const bool wide = type != GL_UNSIGNED_SHORT;
-  const uint32_t indexWords = wide ? count : (count + 1) / 2 + (address % kWordBytes != 0 ? 1 : 0);
+  const uint32_t inWord = address % kWordBytes;
+  const uint32_t indexWords = wide ? count : (inWord + 2 * count + kWordBytes - 1) / kWordBytes;
   WriteIndexedDraw(ctx, mode, count, wide, address, indexWords);
   return true;
 }

@@ -12,6 +12,7 @@
 #include "opengl/layers/common/engine_registers.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/common/unusable_stream.h"
+#include "opengl/layers/g3/draw/captured_primitive.h"
 #include "opengl/layers/g3/registers.h"
 #include "opengl/layers/g3/surface/tiling.h"
 #include "opengl/layers/g3/texture/tex_layout.h"
@@ -115,6 +116,7 @@ void WriteChunk(GlContext& ctx, const TextureLevel& level, const Transfer& trans
   const uint32_t rowBytes = transfer.RowBytes();
   const uint32_t words = (rowBytes * rows + kWordBytes - 1) / kWordBytes;
   PacketWriter out = StreamWriter(ctx);
+  uint32_t* const start = out.Position();
   out.Write(blit_control::kRegister,
             blit_control::DataType::With(blit_control::kUpload, DataTypeOf(transfer.elementBytes)));
   out.Write(blit::kDestination, level.videoOffset, transfer.pitchBytes);
@@ -122,6 +124,8 @@ void WriteChunk(GlContext& ctx, const TextureLevel& level, const Transfer& trans
   out.Write(blit::kClip, uint32_t{0}, transfer.pitchBytes / transfer.elementBytes, uint32_t{0}, transfer.levelRows);
   out.Write(blit::kHostRect, transfer.x | (firstRow << 16), transfer.width | (rows << 16));
   out.Put(PortHeader(blit::kHostData, words));
+  const auto setUpWords = static_cast<uint32_t>(out.Position() - start);
+  G3RecordCapturedRange(ctx, start, setUpWords + words, g3::CommandRecordKind::kHostBlit);
 
   uint32_t* data = out.Skip(words);
   data[words - 1] = 0;

@@ -122,10 +122,42 @@ void G3InstallDirectDrawEntries(GlContext& ctx) {
   const auto wantedBegin =
       VetchReplays(ctx, *entries) && entries->vetchEnterBegin ? entries->vetchEnterBegin : entries->begin;
   if (table.glBegin == wantedBegin && table.glDrawElements == entries->drawElements[k]) return;
+  // After the capture entries every attribute and vertex entry is written again, not the draws alone.
+  const bool captured = table.glBegin == entries->sharedStagingBegin;
   table.glBegin = wantedBegin;
   WriteDirectDraws(ctx, *entries);
-  table.dispatchChangeWord |= kDispatchHandOver;
+  table.dispatchChangeWord |= captured ? kDispatchReinstall : kDispatchHandOver;
   G3InstallTclImmediateDispatch(ctx);
+}
+
+void G3InstallCaptureEntries(GlContext& ctx) {
+  PathRecords& paths = *G3(ctx).paths;
+  const G3DrawEntries* entries = paths.drawEntries;
+  if (entries == nullptr || entries->sharedStagingBegin == nullptr) return G3InstallDirectDrawEntries(ctx);
+  DispatchTable& table = *ctx.immediate;
+  if (!paths.listBlockProcsHardware) {
+    G3InstallListBlockProcs(*ctx.layerLists);
+    paths.listBlockProcsHardware = true;
+  }
+  const uint32_t k = 2 * VetchReplays(ctx, *entries) + UnfilledOrCurvetta(ctx);
+  if (table.glBegin == entries->sharedStagingBegin && table.glDrawElements == entries->drawElements[k]) return;
+  // The direct column first, for every entry that the staging leaves as it is; then the vertices staged.
+  SetOwnTclHooks(ctx, true);
+  G3InstallTclStateHooks(ctx);
+  paths.directPathFlag = false;
+  WriteDirectEntries(table);
+  WriteDirectDraws(ctx, *entries);
+  WriteHardwareSlots(ctx);
+  table.glBegin = table.plainBeginEntry = entries->sharedStagingBegin;
+  table.glEnd = entries->sharedStagingEnd;
+  CoreInstallBufferedVertexEntries(table);
+  CoreInstallStagedColorEntries(table, StagedColors::kPlain);
+  CoreInstallStagedNormalEntries(table);
+  CoreInstallStagedEntries(table);
+  // An element between glBegin and glEnd is a staged vertex like any other; the fast paths would write packets.
+  table.glArrayElement = table.glArrayElementEXT = CoreArrayElement;
+  CallIfSet(ctx.layerVertices->SyncCurrentAttributes, ctx);
+  HandOver(ctx);
 }
 
 void G3InstallStagingDrawEntries(GlContext& ctx) {

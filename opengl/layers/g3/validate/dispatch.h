@@ -12,5 +12,8 @@ void G3InstallSoftwareDispatch(GlContext& ctx);
 // The draw-entry steps of the render-procedure selection.
 void G3InstallDirectDrawEntries(GlContext& ctx);
 void G3InstallStagingDrawEntries(GlContext& ctx);
+// While immediate vertices are captured on the direct path: the vertex commands stage each vertex, and each primitive
+// is measured and drawn from a stream by the capture rows; the array draws stay the direct path's.
+void G3InstallCaptureEntries(GlContext& ctx);
 
 }  // namespace zrv::gl

@@ -26,6 +26,8 @@ struct G3DrawEntries {
   std::array<decltype(DispatchTable::glDrawElementArrayZRV), 2> drawElementArray{};
   std::array<decltype(DispatchTable::glDrawRangeElementArrayZRV), 2> drawRangeElementArray{};
   bool (*vetchReplaysThisFrame)(const GlContext&) = nullptr;
+  // The recorder may still take part in the context's frames: it has not given up on them.
+  bool (*vetchEngaged)(const GlContext&) = nullptr;
 };
 
 }  // namespace zrv::gl

@@ -29,6 +29,7 @@
 #include "opengl/layers/g3/state/streams.h"
 #include "opengl/layers/g3/validate/dispatch.h"
 #include "opengl/layers/g3/validate/emulation.h"
+#include "opengl/layers/g3/validate/path_draw_entries.h"
 #include "opengl/layers/g3/validate/validate.h"
 #include "opengl/layers/g3/validate/validate_state.h"
 #include "opengl/shading/fragment/record.h"
@@ -308,6 +309,18 @@ void SelectCaptureStages(GlContext& ctx, const DrawFlags& flags) {
       (polygonStipple ? kVetchReplayDrawsFaces : 0) | (features.lineStipple ? kVetchReplayDrawsLines : 0);
 }
 
+// Whether immediate vertices go through the capture rows. Their stages carry no fog coordinate, edge flag or program
+// attribute, so a state that draws with one keeps the direct entries; so does a context whose frames the recorder of
+// repeated frames may still take part in, since its hand-overs continue an open primitive as register packets.
+bool CapturesImmediateVertices(const GlContext& ctx, const DrawFlags& flags) {
+  const PathRecords& paths = *G3(ctx).paths;
+  if (!paths.captureActive || ctx.path->SoftwareTransformActive) return false;
+  if (flags.fogCoordinates || paths.polygonModeUnfilled) return false;
+  if (ctx.vertexProgramEnables->Has(VertexProgramEnable::kVertexShading)) return false;
+  const G3DrawEntries* entries = paths.drawEntries;
+  return entries == nullptr || entries->vetchEngaged == nullptr || !entries->vetchEngaged(ctx);
+}
+
 // Bit n of the engine's input or output word.
 constexpr uint32_t BitOf(uint32_t n) { return 1u << n; }
 // Inputs that the settings ask for whose attributes the engine's programs do not read by name (input_bits::kLit,
@@ -504,6 +517,8 @@ void G3SelectRenderProcs(GlContext& ctx) {
   if (paths.vertexBufferPathActive) {
     SelectStagingProcs(ctx, flags);
     G3InstallStagingDrawEntries(ctx);
+  } else if (CapturesImmediateVertices(ctx, flags)) {
+    G3InstallCaptureEntries(ctx);
   } else {
     G3InstallDirectDrawEntries(ctx);
   }

@@ -27,6 +27,20 @@ using RenderRow = std::array<ContextProc, 10>;
 // The attribute slots of a staged vertex that geometry capture records at most.
 inline constexpr uint32_t kCaptureStageSlots = 16;
 
+// What the command buffers carried while geometry capture was on: host-data blits, primitives written as register
+// packets, and draw packets that read their vertices from streams. A full list takes no more.
+inline constexpr uint32_t kCommandRecordEntries = 1000;
+enum class CommandRecordKind : uint32_t { kHostBlit = 7, kPacketPrimitive = 8, kStreamDraw = 9 };
+struct CommandRecord {
+  CommandRecordKind kind = CommandRecordKind::kHostBlit;
+  uint32_t position = 0;  // dwords from the start of the command buffer that held it
+  uint32_t words = 0;
+};
+struct CommandRecordList {
+  std::array<CommandRecord, kCommandRecordEntries> entries{};
+  uint32_t count = 0;
+};
+
 // The fields of CurvettaProgram::controlWord, which also opens the fixed-function program's key.
 namespace curvetta_control {
 using Level = BitField<2, 0>;
@@ -138,6 +152,7 @@ struct PathRecords {
   uint32_t capturedVertexCount = 0;
   std::array<uint32_t, kCaptureStageSlots> capturedElements{};
   uint32_t capturedWords = 0;
+  CommandRecordList commandRecords;  // kept while capture is on
 
   CurvettaProgram curvetta;
 };

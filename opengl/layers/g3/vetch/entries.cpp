@@ -305,6 +305,7 @@ const G3DrawEntries& G3VetchDrawEntries() {
     all.drawArrays[2] = all.drawArrays[3] = G3VetchEnterDrawArrays;
     all.drawElements[2] = all.drawElements[3] = G3VetchEnterDrawElements;
     all.vetchReplaysThisFrame = G3VetchReplaysThisFrame;
+    all.vetchEngaged = [](const GlContext& ctx) { return Vetch(ctx).enabled || Vetch(ctx).active; };
     return all;
   }();
   return entries;

@@ -129,5 +129,48 @@ TEST_F(Capture, ACapturedBatchIsOneStreamDrawOfTheRegisterRowsVertices) {
   }
 }
 
+// While capture is on, the command record notes where each primitive lies in the buffer: a stream draw by its draw
+// packet, a primitive of register packets from its type packet to its end packet; it takes no more once full.
+TEST_F(Capture, TheCommandRecordNotesEachDrawWhileCaptureIsOnUntilItIsFull) {
+  const CommandRecordList& record = Layer().paths->commandRecords;
+  const auto triangle = [&] {
+    Table().glBegin(GL_TRIANGLES);
+    for (int i = 0; i < 3; ++i) Table().glVertex2f(static_cast<float>(i), static_cast<float>(i % 2));
+    Table().glEnd();
+  };
+  const auto at = [&](const CommandRecord& entry) { return ctx().cursor->CommandBufferStart + entry.position; };
+
+  // The direct entries, capture off and then on.
+  triangle();
+  EXPECT_EQ(record.count, 0u);
+  Layer().paths->captureActive = true;
+  triangle();
+  ASSERT_EQ(record.count, 1u);
+  const CommandRecord& packets = record.entries[0];
+  EXPECT_EQ(packets.kind, CommandRecordKind::kPacketPrimitive);
+  ASSERT_GE(packets.words, 4u);
+  EXPECT_EQ(at(packets)[0], 0x00000821u);
+  EXPECT_EQ(at(packets)[packets.words - 2], 0x0000092Bu);
+
+  // The capture rows: a strip of 100 vertices is two batches, each one draw packet.
+  SelectRows(true);
+  Table().glBegin(GL_TRIANGLE_STRIP);
+  for (int i = 0; i < 100; ++i) Table().glVertex2f(static_cast<float>(i % 40), static_cast<float>(i % 2));
+  Table().glEnd();
+  ASSERT_EQ(record.count, 3u);
+  for (uint32_t i = 1; i < 3; ++i) {
+    EXPECT_EQ(record.entries[i].kind, CommandRecordKind::kStreamDraw);
+    EXPECT_EQ(record.entries[i].words, 3u);
+    EXPECT_EQ(at(record.entries[i])[0], 0xC0012800u) << "entry " << i;
+  }
+  EXPECT_EQ(at(record.entries[2])[2] >> 16, 100u - 72u + 2u) << "the second batch's vertex count";
+
+  for (int i = 0; i < 1100; ++i) triangle();
+  EXPECT_EQ(TakeError(), GLenum{GL_NO_ERROR});
+  EXPECT_EQ(record.count, kCommandRecordEntries);
+  EXPECT_EQ(record.entries[kCommandRecordEntries - 1].kind, CommandRecordKind::kStreamDraw);
+  Flushed();
+}
+
 }  // namespace
 }  // namespace zrv::test

@@ -1,5 +1,6 @@
 // A material that changes inside a connected primitive on the card: the primitive stays on the card, its program
 // lighting each vertex from the material that the vertex carries in its front material's inputs.
+#include <GL/glext.h>
 #include <gmock/gmock.h>
 
 #include <array>
@@ -94,6 +95,33 @@ TEST_F(G3VertexMaterials, AConnectedPrimitiveStaysOnTheCardWithEachVertexsMateri
       }
     }
   }
+}
+
+// The front ambient input of a vertex that carries its material takes the register that holds the secondary colour
+// otherwise: a secondary colour given inside the primitive, which lighting does not read, leaves the material be.
+TEST_F(G3VertexMaterials, ASecondaryColourLeavesEachVertexsAmbientMaterial) {
+  constexpr int kVertices = 6;
+  draws.clear();
+  Table().glBegin(GL_TRIANGLE_STRIP);
+  for (int k = 0; k < kVertices; ++k) {
+    Table().glMaterialfv(GL_FRONT, GL_AMBIENT, ColorAt(k).data());
+    Table().glSecondaryColor3fEXT(0.9f, 0.05f, 0.2f);
+    Table().glNormal3f(0, 0, 1);
+    Table().glVertex2f(static_cast<float>(k / 2) * 0.2f, static_cast<float>(k % 2) * 0.3f);
+  }
+  Table().glEnd();
+  EXPECT_EQ(TakeError(), GLenum{GL_NO_ERROR});
+  Flushed();
+  ASSERT_EQ(draws.size(), 1u);
+  ASSERT_EQ(draws[0].inputs.size(), size_t{kVertices});
+  for (int k = 0; k < kVertices; ++k) {
+    const Input got = draws[0].inputs[static_cast<size_t>(k)][kAmbientInput];
+    for (size_t lane = 0; lane < 3; ++lane) EXPECT_EQ(got[lane], ColorAt(k)[lane]) << "vertex " << k;
+  }
+  // The colour is current all the same.
+  std::array<float, 4> current{};
+  Table().glGetFloatv(GL_CURRENT_SECONDARY_COLOR_EXT, current.data());
+  EXPECT_FLOAT_EQ(current[0], 0.9f);
 }
 
 // The emission reaches the program only as a constant: a primitive inside which it changes is the processor's,

@@ -7,9 +7,11 @@
 #include <bit>
 #include <vector>
 
+#include "opengl/base/empty_proc.h"
 #include "opengl/layers/g3/g3_context.h"
 #include "opengl/state/command_cursor.h"
 #include "opengl/state/layer_surface_slots.h"
+#include "opengl/state/proc_slots.h"
 #include "tests/opengl/layers/board_context.h"
 
 namespace zrv::test {
@@ -25,8 +27,10 @@ class G3ValidateTest : public BoardContextTest {
     ASSERT_EQ(ctx().generation, 3);
     UseOwnStream();
     // The stream is the test's own and is never submitted, so the hand-over to the processor, which submits what the
-    // card has and waits for it, is left out.
+    // card has and waits for it, is left out: both the picture that it hands back, and the wait before the processor
+    // writes pixels, whose flush would send the driver's buffer for the length of this stream.
     ctx().layerSurfaces->DrawScreenQuad = nullptr;
+    ctx().procs->FlushForCpuAccess = gl::CoreEmptyProc;
   }
 
   gl::G3ContextState& Layer() { return gl::G3(ctx()); }

@@ -3,6 +3,7 @@
 
 #include <GL/glext.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "opengl/base/empty_proc.h"
@@ -387,6 +388,25 @@ TEST_F(RasterPath, SmoothPolygonsGoToSoftwareOutsideMultisampling) {
   glDisable(GL_POLYGON_SMOOTH);
   EXPECT_FALSE(Software());
   ctx().geometry->PolygonFallback = false;
+}
+
+// A smooth polygon that the processor draws leaves the stream to the card's primitives: the line after it.
+TEST_F(RasterPath, ASmoothPolygonDrawnByTheProcessorLeavesTheStreamToTheLineAfterIt) {
+  glEnable(GL_POLYGON_SMOOTH);
+  const Words words = Emitted([&] {
+    glBegin(GL_TRIANGLES);
+    glVertex2f(0, 0), glVertex2f(10, 0), glVertex2f(0, 10);
+    glEnd();
+    glBegin(GL_LINES);
+    glVertex2f(0, 0), glVertex2f(10, 0);
+    glEnd();
+  });
+  EXPECT_EQ(std::ranges::count(words, 0x00000821u), 1) << "one primitive on the card";
+  const auto type = std::ranges::find(words, 0x00000821u);
+  ASSERT_NE(type, words.end());
+  EXPECT_EQ(type[1], 2u) << "the line's primitive code";
+  EXPECT_EQ(std::ranges::count(words, 0x00010924u), 2) << "the line's two vertices";
+  glDisable(GL_POLYGON_SMOOTH);
 }
 
 TEST_F(RasterPath, TheLayoutIndexCountsColoursFogAndCoordinateSets) {
