@@ -102,6 +102,37 @@ struct InForce {
   std::array<const uint32_t*, kKinds> packets{};
 };
 
+// What the walk makes of a register packet's first register: a value kind, a position, one of the two registers the
+// fog coordinate may go to (which one the entries use depends on the vertex stage), or nothing it looks at.
+enum RegisterClass : uint8_t {
+  kFogCandidate = kNoKind + 1,
+  kPositionClass,
+};
+
+constexpr size_t kRegisterSpan = CommandPacketHeader::FirstRegister::kMax + 1;
+
+constexpr std::array<uint8_t, kRegisterSpan> kRegisterClasses = [] {
+  std::array<uint8_t, kRegisterSpan> classes{};
+  for (uint32_t reg = 0; reg < kRegisterSpan; ++reg) {
+    const uint32_t header = CommandPacketHeader::FirstRegister::Encode(reg);
+    classes[reg] = static_cast<uint8_t>(KindOf(header, kRegisterSpan));
+    if (IsPosition(header)) classes[reg] = kPositionClass;
+  }
+  classes[kFogCoord.index] = kFogCandidate;
+  classes[kPackedFogCoord.index] = kFogCandidate;
+  return classes;
+}();
+
+// `KindOf` for the walk, or `kPositionClass`, from one look in the table.
+uint32_t ClassOf(uint32_t header, uint32_t fog) {
+  using namespace CommandPacketHeader;
+  if (Kind::Get(header) != PacketKind::kRegisters) return kNoKind;
+  const uint32_t reg = FirstRegister::Get(header);
+  const uint32_t found = kRegisterClasses[reg];
+  if (found != kFogCandidate) return found;
+  return reg == fog ? kFogKind : KindOf(header, kRegisterSpan);
+}
+
 struct VertexStart {
   uint32_t* start = nullptr;
   InForce values;
@@ -117,22 +148,29 @@ struct Vertices {
   const VertexStart& Start(size_t vertex) const { return ring[vertex % ring.size()]; }
 };
 
+// Each vertex start keeps the packets in force there of the kinds seen so far, the only ones that can be other than
+// null; copying no more than those keeps the walk to a few stores a vertex.
 Vertices Walk(uint32_t* from, const uint32_t* end, uint32_t fog) {
   Vertices found;
   InForce values;
-  found.ring[0] = {from, values};
+  found.ring[0].start = from;
   for (uint32_t* at = from; at < end;) {
-    const uint32_t length = PacketLength(*at);
-    const uint32_t kind = KindOf(*at, fog);
-    if (kind != kNoKind) {
-      values.packets[kind] = at;
+    const uint32_t header = *at;
+    const uint32_t kind = ClassOf(header, fog);
+    at += PacketLength(header);
+    if (kind < kKinds) {
+      values.packets[kind] = at - PacketLength(header);
       found.kinds |= 1u << kind;
+      continue;
     }
-    const bool position = IsPosition(*at);
-    at += length;
-    if (!position || at > end) continue;
+    if (kind != kPositionClass || at > end) continue;
     if (found.complete == 0) found.first = {found.ring[0].start, at};
-    found.ring[++found.complete % found.ring.size()] = {at, values};
+    VertexStart& next = found.ring[++found.complete % found.ring.size()];
+    next.start = at;
+    for (uint32_t kinds = found.kinds; kinds != 0; kinds &= kinds - 1) {
+      const auto seen = static_cast<uint32_t>(std::countr_zero(kinds));
+      next.values.packets[seen] = values.packets[seen];
+    }
   }
   return found;
 }
