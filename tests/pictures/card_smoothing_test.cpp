@@ -56,8 +56,8 @@ double CoveredShare(const Region& region, int x, int y) {
 // against the exact area it is furthest out where the edge bends most within a pixel, at a point of one pixel (the
 // disc covers pi / 4 of the pixel under its centre, the ramp gives nearly all of it), and a little across the corners
 // of straight edges at a slant (0.04). The nicest hint widens the ramp to two pixels, which moves a pixel on the
-// edge of a point or line by up to a fifth. The disc and the profile stand in texels, and the alpha in steps of
-// 1/255: a few hundredths more at most. Measured here at worst 0.21.
+// edge of a point or line by up to an eighth. The disc and the profile stand in texels, and the alpha in steps of
+// 1/255: a few hundredths more at most. Measured here at worst 0.17, away from a line's ends.
 constexpr double kPixelApart = 0.25;
 // A line's ends are square and lie where GL puts them, but the card covers a pixel there wholly or not at all, by
 // whether its centre lies inside the segment: such a pixel may lie its whole share out, half a pixel where an end
@@ -118,7 +118,7 @@ TEST_P(CardSmoothing, EachPixelsAlphaIsTheShareOfItThatThePrimitiveCovers) {
   const Region region = point ? Disc(x0, y0, shape.size) : Band(x0, y0, x1, y1, shape.size);
   const sim::Image picture = Picture(true, [&](int, int) { Draw(shape); });
   EXPECT_GT(programDraws_, 0u) << "the card drew none of it";
-  double light = 0, area = 0;
+  double light = 0, area = 0, worst = 0;
   for (int y = 0; y < kSide; ++y) {
     for (int x = 0; x < kSide; ++x) {
       const double share = CoveredShare(region, x, y), alpha = AlphaAt(picture, x, y);
@@ -130,11 +130,13 @@ TEST_P(CardSmoothing, EachPixelsAlphaIsTheShareOfItThatThePrimitiveCovers) {
       };
       const bool end = !point && (nearEnd(x0, y0) || nearEnd(x1, y1));
       const double apart = std::fabs(alpha - share);
+      if (!end) worst = std::max(worst, apart);
       EXPECT_LE(apart, end ? kEndPixelApart : kPixelApart)
           << "at " << x << ", " << y << ": alpha " << alpha << ", covered " << share;
     }
   }
   EXPECT_NEAR(light, area, std::max(kAreaApart * area, kSmallAreaApart));
+  RecordProperty("worst", std::to_string(worst));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -154,7 +156,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Shape{"LineOfTwoUp", GL_LINE_SMOOTH, 2, GL_DONT_CARE, {30.3, 5, 30.3, 60}},
                       Shape{"LineOfThreeDiagonal", GL_LINE_SMOOTH, 3, GL_DONT_CARE, {8, 8, 56, 56}},
                       Shape{"LineOfOneAndThreeQuarters", GL_LINE_SMOOTH, 1.75f, GL_DONT_CARE, {10, 6, 40, 58}},
-                      Shape{"LineOfTwoAndAHalfNicest", GL_LINE_SMOOTH, 2.5f, GL_NICEST, {6, 50, 58, 12}}),
+                      Shape{"LineOfTwoAndAHalfNicest", GL_LINE_SMOOTH, 2.5f, GL_NICEST, {6, 50, 58, 12}},
+                      Shape{"LineOfOneAndAHalfNicest", GL_LINE_SMOOTH, 1.5f, GL_NICEST, {6, 50, 58, 12}}),
     [](const auto& info) { return info.param.name; });
 
 // The first two generations' cards smooth a polygon's edges by a coverage of their own, which the software road's
