@@ -83,6 +83,15 @@ const Row kRows[] = {
      },
      Other::kPoint,
      {kN, kO, kN, kO}},
+    // Sprites whose coordinates run across them; the first generation's card draws them as the processor does.
+    {"PointSpritesReplacingCoordinates",
+     [](const gl::DispatchTable&) {
+       glPointSize(4);
+       glEnable(GL_POINT_SPRITE_ARB);
+       glTexEnvi(GL_POINT_SPRITE_ARB, GL_COORD_REPLACE_ARB, GL_TRUE);
+     },
+     Other::kPoint,
+     {kN, kO, kO, kO}},
     {"LineSmoothing",
      [](const gl::DispatchTable&) {
        Blend();
