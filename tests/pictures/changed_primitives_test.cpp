@@ -83,6 +83,15 @@ const Row kRows[] = {
      },
      Other::kPoint,
      {kN, kO, kN, kO}},
+    // Sprites whose coordinates run across them; the first generation's card draws them as the processor does.
+    {"PointSpritesReplacingCoordinates",
+     [](const gl::DispatchTable&) {
+       glPointSize(4);
+       glEnable(GL_POINT_SPRITE_ARB);
+       glTexEnvi(GL_POINT_SPRITE_ARB, GL_COORD_REPLACE_ARB, GL_TRUE);
+     },
+     Other::kPoint,
+     {kN, kO, kO, kO}},
     {"LineSmoothing",
      [](const gl::DispatchTable&) {
        Blend();
@@ -119,7 +128,8 @@ const Row kRows[] = {
      },
      Other::kLine,
      {std::nullopt, std::nullopt, kQ, kQ}},
-    // In a multisampled window the samples cover the edges, and the card draws everything.
+    // In a multisampled window the samples cover the edges, GL ignores polygon smoothing, and the card draws
+    // everything.
     {"PolygonSmoothingMultisampled",
      [](const gl::DispatchTable&) {
        Blend();
@@ -310,14 +320,16 @@ class ChangedPrimitives : public TwoRoads, public testing::WithParamInterface<Pa
 
   // The drawing. The card has decoded what it was given of the quads once glFinish returns, before the other
   // primitive: what it decodes after that is the other's.
-  // Without `culled`, no face is culled whatever the row sets; with `filled`, every face is filled.
-  Program Drawing(bool other = true, bool culled = true, bool filled = false) {
-    return [this, other, culled, filled](int width, int height) {
+  // Without `culled`, no face is culled whatever the row sets; with `filled`, every face is filled; with `unsmoothed`,
+  // no polygon is smoothed.
+  Program Drawing(bool other = true, bool culled = true, bool filled = false, bool unsmoothed = false) {
+    return [this, other, culled, filled, unsmoothed](int width, int height) {
       SpanTheViewport(width, height);
       glClearColor(0.1f, 0.1f, 0.1f, 0);
       glClear(GL_COLOR_BUFFER_BIT);
       row().set(ext);
       if (!culled) glDisable(GL_CULL_FACE);
+      if (unsmoothed) glDisable(GL_POLYGON_SMOOTH);
       if (filled) glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
       std::array<GLint, 2> modes{};
       glGetIntegerv(GL_POLYGON_MODE, modes.data());
@@ -345,7 +357,9 @@ TEST_P(ChangedPrimitives, AreAllThatLeaveTheCard) {
   const PrimitiveTally quads = GivenPrimitives(Drawing(false));
   const PrimitiveTally unculled = GivenPrimitives(Drawing(false, false));
   const PrimitiveTally filled = GivenPrimitives(Drawing(false, false, true));
-  const sim::Image software = Picture(false, Drawing());
+  // Where the window keeps several samples of each pixel, GL rasterises polygons by their samples whether polygon
+  // smoothing is on or not, which the software road, drawing each pixel once, does only without it.
+  const sim::Image software = Picture(false, Drawing(true, true, false, row().samples != 0));
   EXPECT_EQ(programDraws_, 0u) << "the card drew some of the program's draws on the software road";
   watcher_ = [this](const sim::Draw& draw) { decoded_ += ProgramTally(draw, kSize, kSize); };
   const sim::Image hardware = Picture(true, Drawing());
@@ -362,8 +376,6 @@ TEST_P(ChangedPrimitives, AreAllThatLeaveTheCard) {
   EXPECT_EQ(other != PrimitiveTally{}, otherStays)
       << "the other primitive on the card: " << testing::PrintToString(other);
   EXPECT_GT(PixelsUnlikeTheFirst(hardware), hardware.pixels.size() / 20) << "the picture is nearly empty";
-  // A multisampled window's card covers the quads' edges by its samples.
-  if (row().samples != 0) return;
   // The third generation's smoothed points and lines are judged by GL's rule, in the card's own smoothing test: here
   // the quads, below them, are held to the software road pixel by pixel where they are filled.
   const bool third = std::get<0>(GetParam()) == sim::Generation::kG3;

@@ -334,10 +334,11 @@ void OfferNextDrawToCard(GlContext& ctx) {
   CoreMarkDirty(ctx, DirtyBitA::kGeneral);
 }
 
-// The variants take the immediate entries where the state asks; smooth faces may ask it of any entry.
+// The variants take the immediate entries where the state asks; smooth faces and sprites may ask it of any entry.
 template <bool kVariant>
 bool HandsToImmediateEntries(const GlContext& ctx, GLenum mode) {
-  return (kVariant || G3SmoothFacesNeedProcessor(ctx, mode)) && TakesImmediateEntries(ctx, mode);
+  return (kVariant || G3SmoothFacesNeedProcessor(ctx, mode) || G3SpritesNeedProcessor(ctx, mode)) &&
+         TakesImmediateEntries(ctx, mode);
 }
 
 template <bool kVariant>

@@ -2,6 +2,7 @@
 
 #include "opengl/context/context.h"
 #include "opengl/layers/g3/validate/emulation.h"
+#include "opengl/layers/g3/validate/raster_path.h"
 #include "opengl/state/fragment_program_enables.h"
 #include "opengl/state/line_state.h"
 #include "opengl/state/point_state.h"
@@ -47,8 +48,16 @@ bool G3SmoothFacesNeedProcessor(const GlContext& ctx, GLenum mode) {
          ctx.rasterEnables->Has(RasterEnable::kPolygonSmooth) && !g3::DrawnMultisampled(ctx);
 }
 
+bool G3SpritesNeedProcessor(const GlContext& ctx, GLenum mode) {
+  const auto [front, back] = ctx.polygon->mode;
+  const bool points =
+      mode == GL_POINTS || (mode >= GL_TRIANGLES && mode <= GL_POLYGON && (front == GL_POINT || back == GL_POINT));
+  return points && G3SpritesReplaceCoordinates(ctx);
+}
+
 bool G3PrimitiveNeedsProcessor(const GlContext& ctx, GLenum mode) {
-  return G3OutlineNeedsProcessor(ctx, mode) || G3SmoothFacesNeedProcessor(ctx, mode);
+  return G3OutlineNeedsProcessor(ctx, mode) || G3SmoothFacesNeedProcessor(ctx, mode) ||
+         G3SpritesNeedProcessor(ctx, mode);
 }
 
 }  // namespace zrv::gl

@@ -27,6 +27,10 @@ bool G3OutlineNeedsProcessor(const GlContext& ctx, GLenum mode);
 // window: elsewhere smooth polygons filled are the processor's, and the points and lines of the same state the card's.
 bool G3SmoothFacesNeedProcessor(const GlContext& ctx, GLenum mode);
 
+// Sprites whose coordinates run across each point are the processor's (see G3SpritesReplaceCoordinates): the points
+// drawn, and the corners of faces drawn as points; the lines and filled faces of the same state are the card's.
+bool G3SpritesNeedProcessor(const GlContext& ctx, GLenum mode);
+
 // What glBegin, the array draws and the list replays hand to the processor as the primitive that it is.
 bool G3PrimitiveNeedsProcessor(const GlContext& ctx, GLenum mode);
 

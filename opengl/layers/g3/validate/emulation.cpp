@@ -238,8 +238,7 @@ int32_t FastestRamp(int32_t length, float width, std::span<uint8_t> ramp) {
 
 // The ramp's own entries, then full coverage for every entry that a texel deeper inside may ask for.
 int32_t EdgeRamp(bool nicest, float width, int32_t length, std::span<uint8_t> ramp) {
-  const int32_t count =
-      nicest ? G3ComputeSmoothEdgeRamp(static_cast<int32_t>(width), length, ramp) : FastestRamp(length, width, ramp);
+  const int32_t count = nicest ? G3ComputeSmoothEdgeRamp(width, length, ramp) : FastestRamp(length, width, ramp);
   std::fill(ramp.begin() + std::min<size_t>(count, ramp.size()), ramp.end(), kCovered);
   return count;
 }
@@ -574,10 +573,12 @@ void G3FillPolygonStippleLayer(const PrimitiveEmulationVariant& variant, int wid
   }
 }
 
-int32_t G3ComputeSmoothEdgeRamp(int32_t width, int32_t length, std::span<uint8_t> ramp) {
+int32_t G3ComputeSmoothEdgeRamp(float width, int32_t length, std::span<uint8_t> ramp) {
   const int32_t half = length / 2;
   if (half < 1) return 0;
-  const int32_t e = static_cast<int32_t>(static_cast<float>(length) / static_cast<float>(width + 2));
+  // The texels of one pixel: the length spans the width and two pixels more, the width with its fraction, or the
+  // rise would stretch over more than its two pixels and the middle of a line under two wide never reach full light.
+  const auto e = static_cast<int32_t>(static_cast<float>(length) / (width + 2));
   // A rise shorter than two texels has no inside to average over: the edge is hard.
   if (e < 2) return 0;
   const float f = 1.0f / static_cast<float>((e - 1) * e);

@@ -70,7 +70,7 @@ PrimitiveEmulationVariant* G3BuildPrimitiveEmulationVariant(GlContext& ctx);
 void G3FillPolygonStippleLayer(const PrimitiveEmulationVariant& variant, int width, int height, uint8_t* layer);
 // The GL_NICEST edge ramp of a point or line `width` pixels wide over `length` texels: answers how many of `ramp`'s
 // entries rise below full coverage.
-int32_t G3ComputeSmoothEdgeRamp(int32_t width, int32_t length, std::span<uint8_t> ramp);
+int32_t G3ComputeSmoothEdgeRamp(float width, int32_t length, std::span<uint8_t> ramp);
 // The registers that the primitive's mode sets while an emulation is active, in the order they are written.
 inline constexpr uint32_t kPrimitiveModeRegisters = 5;
 inline constexpr std::array<Register, kPrimitiveModeRegisters> kPrimitiveModeRegisterList = {

@@ -198,11 +198,18 @@ bool SmoothPolygonsLeftToProcessor(GlContext& ctx) {
   return ctx.geometry->PolygonFallback || (ctx.path->SoftwareTransformActive && !G3EngineCouldTransform(ctx));
 }
 
+// Sprites whose coordinates run across them are handed over as the points primitives that they are, as smooth
+// polygons are, and rasterised by the processor while it transforms everything.
+bool SpritesLeftToProcessor(GlContext& ctx) {
+  if (!G3SpritesReplaceCoordinates(ctx)) return false;
+  return ctx.geometry->PolygonFallback || (ctx.path->SoftwareTransformActive && !G3EngineCouldTransform(ctx));
+}
+
 bool ChipCanRasterise(GlContext& ctx) {
   return !G3BlenderLeavesBlendToProcessor(ctx) && !SmoothPolygonsLeftToProcessor(ctx) && FrontAndBackAlike(ctx) &&
-         DrawBuffersLieAlike(ctx) && !G3StencilFacesApart(ctx) && !G3SpritesReplaceCoordinates(ctx) &&
-         !SwFadesPoints(ctx) && ctx.feedback->RenderMode == GL_RENDER && HwCanReachDrawBuffers(ctx) &&
-         ChipSamplesTextures(ctx) && !EmulationMissing(ctx) && !FloatBufferNeedsSoftware(ctx) && TexEnvFitsChip(ctx);
+         DrawBuffersLieAlike(ctx) && !G3StencilFacesApart(ctx) && !SpritesLeftToProcessor(ctx) && !SwFadesPoints(ctx) &&
+         ctx.feedback->RenderMode == GL_RENDER && HwCanReachDrawBuffers(ctx) && ChipSamplesTextures(ctx) &&
+         !EmulationMissing(ctx) && !FloatBufferNeedsSoftware(ctx) && TexEnvFitsChip(ctx);
 }
 
 // What the chip held has to be in the buffers before the processor touches them.

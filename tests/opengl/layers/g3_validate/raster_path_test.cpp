@@ -243,15 +243,24 @@ TEST_F(RasterPath, StencilsOfFacesThatPartGoToSoftware) {
   ctx().ancillaryFormat->hasStencil = hadStencil;
 }
 
-// Sprites whose coordinates run across each point are the processor's; a sprite that keeps its vertex's coordinates,
-// and any point once sprites are off, the engine's.
-TEST_F(RasterPath, SpritesThatReplaceCoordinatesGoToSoftware) {
+// Only points change under sprites whose coordinates run across them: the points primitives, and faces drawn as points,
+// are handed over one at a time, and the lines and filled faces stay.
+TEST_F(RasterPath, SpritesThatReplaceCoordinatesGoToSoftwareAsTheirPoints) {
   glEnable(GL_POINT_SPRITE_NV);
-  EXPECT_FALSE(Software()) << "No unit replaces its coordinates";
+  EXPECT_FALSE(G3SpritesNeedProcessor(ctx(), GL_POINTS)) << "No unit replaces its coordinates";
   glTexEnvi(GL_POINT_SPRITE_NV, GL_COORD_REPLACE_NV, GL_TRUE);
-  EXPECT_TRUE(Software()) << "Coordinates across the sprite";
+  EXPECT_FALSE(Software()) << "Before points are handed over";
+  EXPECT_TRUE(G3PrimitiveNeedsProcessor(ctx(), GL_POINTS));
+  for (const GLenum mode : {GL_LINES, GL_LINE_LOOP, GL_TRIANGLES, GL_POLYGON})
+    EXPECT_FALSE(G3PrimitiveNeedsProcessor(ctx(), mode));
+  glPolygonMode(GL_BACK, GL_POINT);
+  EXPECT_TRUE(G3PrimitiveNeedsProcessor(ctx(), GL_QUADS)) << "Corners drawn as points";
+  glPolygonMode(GL_BACK, GL_FILL);
+  ctx().geometry->PolygonFallback = true;
+  EXPECT_TRUE(Software()) << "While handed-over points are drawn";
+  ctx().geometry->PolygonFallback = false;
   glDisable(GL_POINT_SPRITE_NV);
-  EXPECT_FALSE(Software()) << "Sprites off";
+  EXPECT_FALSE(G3PrimitiveNeedsProcessor(ctx(), GL_POINTS)) << "Sprites off";
   glTexEnvi(GL_POINT_SPRITE_NV, GL_COORD_REPLACE_NV, GL_FALSE);
 }
 
