@@ -741,8 +741,8 @@ void EveryModeInBatches(int width, int height) {
 }
 
 // Strips whose vertices bring the other attributes that a captured primitive stages: normals lit with and without
-// colour material, a secondary colour summed in, normals that a sphere map reads without lighting, and the
-// coordinates of two units.
+// colour material, a secondary colour summed in, normals that a sphere map reads without lighting, the coordinates of
+// two units, and weights that blend two modelviews, unlit and lit.
 void StagedAttributeStrips(int width, int height) {
   glViewport(0, 0, width, height);
   glClearColor(0.1f, 0.1f, 0.2f, 1);
@@ -808,6 +808,24 @@ void StagedAttributeStrips(int width, int height) {
   activeTexture(GL_TEXTURE0_ARB);
   glDisable(GL_TEXTURE_2D);
   glDeleteTextures(2, names);
+
+  const auto vertexBlend = Command<PFNGLVERTEXBLENDARBPROC>("glVertexBlendARB");
+  const auto weightfv = Command<PFNGLWEIGHTFVARBPROC>("glWeightfvARB");
+  glMatrixMode(GL_MODELVIEW1_ARB);
+  glLoadIdentity();
+  glTranslatef(0.3f, 0.2f, 0);
+  glMatrixMode(GL_MODELVIEW);
+  glEnable(GL_VERTEX_BLEND_ARB);
+  vertexBlend(2);
+  const auto blended = [&](float f, int) {
+    const GLfloat weights[] = {1 - f, f};
+    weightfv(2, weights);
+  };
+  strip(5, [&](float f, int i) { glColor3f(0.9f, f, 0.4f), blended(f, i); });
+  glEnable(GL_LIGHTING);
+  strip(6, [&](float f, int i) { normal(f, i), blended(f, i); });
+  glDisable(GL_LIGHTING);
+  glDisable(GL_VERTEX_BLEND_ARB);
 }
 
 // Once the recorder has given up on a context that it recorded in (the moved vertex of the sixth frame ends it),
@@ -838,7 +856,9 @@ TEST_F(CapturedImmediateMode, DrawsEachPrimitiveFromItsStreamAsTheRegistersAndTh
   for (size_t i = kMovedFrame; i < captured.size(); ++i) {
     SCOPED_TRACE(i + 1);
     EXPECT_EQ(plain[i].streamed, 0u);
-    EXPECT_GE(captured[i].draws, 10u);
+    // A draw for each batch: in the seventh frame ten primitives of 120 vertices and the textured strip, in the
+    // eighth seven strips of 100.
+    EXPECT_EQ(captured[i].draws, i + 1 == kFrames ? 14u : 21u);
     EXPECT_EQ(captured[i].streamed, captured[i].draws) << "drawn from register packets";
     // A polygon longer than a batch goes on as a fan of its triangles, so the draws are compared by their pictures.
     EXPECT_TRUE(captured[i].picture.pixels == plain[i].picture.pixels) << "the pictures differ";
