@@ -2231,6 +2231,46 @@ TEST_F(ThirdGenerationEngine, AttenuatedPointsFollowTheViewport) {
   });
 }
 
+// Patches given by immediate mode with the coordinates of two units, each its own at every vertex: the staging keeps
+// both units' coordinates with each vertex, and the patch's new vertices mix them.
+TEST_F(ThirdGenerationEngine, TessellatesPatchesWithTheCoordinatesOfTwoUnits) {
+  ExpectTheRoadsAgree([](int, int) {
+    const auto pnTrianglesi = Command<PFNGLPNTRIANGLESIZRVPROC>("glPNTrianglesiZRV");
+    ASSERT_NE(pnTrianglesi, nullptr);
+    const auto activeTexture = Command<PFNGLACTIVETEXTUREARBPROC>("glActiveTextureARB");
+    const auto texCoord = Command<PFNGLMULTITEXCOORD2FARBPROC>("glMultiTexCoord2fARB");
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    pnTrianglesi(GL_PN_TRIANGLES_TESSELATION_LEVEL_ZRV, 1);
+    glEnable(GL_PN_TRIANGLES_ZRV);
+    GLuint names[2] = {};
+    glGenTextures(2, names);
+    const std::array<GLubyte, 16> checks = {250, 40, 40, 255, 40, 250, 40, 255, 40, 40, 250, 255, 250, 250, 40, 255};
+    for (int unit = 0; unit < 2; ++unit) {
+      activeTexture(GL_TEXTURE0_ARB + unit);
+      glBindTexture(GL_TEXTURE_2D, names[unit]);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, checks.data());
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+      glEnable(GL_TEXTURE_2D);
+    }
+    glBegin(GL_TRIANGLE_STRIP);
+    for (int i = 0; i < 40; ++i) {
+      const float f = static_cast<float>(i) / 40;
+      glNormal3f(0, 0, 1);
+      texCoord(GL_TEXTURE0_ARB, 3 * f, static_cast<float>(i % 2));
+      texCoord(GL_TEXTURE1_ARB, static_cast<float>(i % 2), 2 * f);
+      glVertex3f(-0.9f + 1.8f * f, i % 2 ? 0.5f : -0.5f, 0);
+    }
+    glEnd();
+    glDisable(GL_TEXTURE_2D);
+    activeTexture(GL_TEXTURE0_ARB);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_PN_TRIANGLES_ZRV);
+  });
+}
+
 // Coloured patches given by immediate mode, in primitives longer than one batch of the staging arrays: the engine
 // tessellates what the processor does, and the lines and polygons beside them are drawn whole and closed.
 TEST_F(ThirdGenerationEngine, TessellatesImmediatePatchesAcrossBatches) {

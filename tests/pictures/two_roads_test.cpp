@@ -611,6 +611,53 @@ INSTANTIATE_TEST_SUITE_P(Cards, FoggedFaces,
                                                               GLenum{GL_FASTEST})),
                          NameOfFog);
 
+// Vertices that take the current fog coordinate, given once before the face: right after the fog was set, or before the
+// fog was turned on, its mode or its end changed, or its source switched to the coordinate. Each vertex is fogged by
+// the coordinate under the fog in force when the face is drawn.
+TEST_P(Generations, TheCurrentFogCoordinateIsFoggedByTheFogInForce) {
+  struct Change {
+    const char* name;
+    void (*before)();  // before the coordinate is given
+    void (*after)();   // after it, before the face is drawn
+  };
+  static constexpr Change kChanges[] = {
+      {"fog set just before", [] {}, [] {}},
+      {"fog turned on", [] { glDisable(GL_FOG); }, [] { glEnable(GL_FOG); }},
+      {"mode changed", [] {}, [] { glFogi(GL_FOG_MODE, GL_EXP), glFogf(GL_FOG_DENSITY, 0.3f); }},
+      {"end moved", [] {}, [] { glFogf(GL_FOG_END, 6); }},
+      {"source switched", [] { glFogi(GL_FOG_COORDINATE_SOURCE_EXT, GL_FRAGMENT_DEPTH_EXT); },
+       [] { glFogi(GL_FOG_COORDINATE_SOURCE_EXT, GL_FOG_COORDINATE_EXT); }},
+  };
+  Start();
+  const bool coordinates =
+      std::string_view(reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS))).find("GL_EXT_fog_coord ") !=
+      std::string_view::npos;
+  ShutDown();
+  if (!coordinates) GTEST_SKIP() << "no fog coordinates on this board";
+  for (const Change& change : kChanges) {
+    SCOPED_TRACE(change.name);
+    ExpectTheRoadsAgree([&](int width, int height) {
+      SpanTheViewport(width, height);
+      glClearColor(0.1f, 0.12f, 0.2f, 1);
+      glClear(GL_COLOR_BUFFER_BIT);
+      const GLfloat haze[] = {0.2f, 0.3f, 0.9f, 1};
+      glEnable(GL_FOG);
+      glFogfv(GL_FOG_COLOR, haze);
+      glFogi(GL_FOG_MODE, GL_LINEAR);
+      glFogf(GL_FOG_START, 0);
+      glFogf(GL_FOG_END, 10);
+      glFogi(GL_FOG_COORDINATE_SOURCE_EXT, GL_FOG_COORDINATE_EXT);
+      change.before();
+      ext.glFogCoordfEXT(4);
+      change.after();
+      glColor3f(1, 0.9f, 0.3f);
+      glBegin(GL_QUADS);
+      glVertex2f(10, 10), glVertex2f(190, 10), glVertex2f(190, 140), glVertex2f(10, 140);
+      glEnd();
+    });
+  }
+}
+
 // A face whose s and t are made from the eye-space position, with planes given after the modelview moved. Its
 // vertices come from arrays, or from immediate mode with two or four coordinates of their own, of which the generated
 // s and t take the place of the first two: q stays 1. A corner quad drawn first gives the unit's coordinates an r and

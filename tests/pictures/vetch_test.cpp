@@ -5,6 +5,7 @@
 // the card the same primitives and picture in every frame as it does with the recorder off, a vertex moved in one
 // frame included. Every picture program, made large enough to be recorded, does the same on both boards. A frame whose
 // primitive ends before its recording's does leaves the third generation's next frames the colour in force.
+#include <GL/glext.h>
 #include <gmock/gmock.h>
 
 #include <array>
@@ -682,6 +683,11 @@ TEST_F(RecordedOutlines, FramesStippleAsTheSoftwareDoes) {
 
 // Every primitive mode, with a colour at each vertex, in cells of the window; the strips, fans, loops and polygons have
 // more vertices than a staging batch holds, and a quad strip is textured.
+template <typename Pointer>
+Pointer Command(const char* name) {
+  return reinterpret_cast<Pointer>(wglGetProcAddress(name));
+}
+
 void EveryModeInBatches(int width, int height) {
   glViewport(0, 0, width, height);
   glClearColor(0.1f, 0.1f, 0.2f, 1);
@@ -734,8 +740,97 @@ void EveryModeInBatches(int width, int height) {
   glDeleteTextures(1, &name);
 }
 
+// Strips whose vertices bring the other attributes that a captured primitive stages: normals lit with and without
+// colour material, a secondary colour summed in, normals that a sphere map reads without lighting, the coordinates of
+// two units, and weights that blend two modelviews, unlit and lit.
+void StagedAttributeStrips(int width, int height) {
+  glViewport(0, 0, width, height);
+  glClearColor(0.1f, 0.1f, 0.2f, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glDisable(GL_DEPTH_TEST);
+  SpanTheViewport(5, 2);
+  const GLfloat toLight[] = {0.3f, 0.4f, 1, 0};
+  glLightfv(GL_LIGHT0, GL_POSITION, toLight);
+  glEnable(GL_LIGHT0);
+  const auto strip = [](int cell, auto each) {
+    const float left = static_cast<float>(cell % 5), bottom = static_cast<float>(cell / 5);
+    glBegin(GL_TRIANGLE_STRIP);
+    constexpr int kVertices = 100;
+    for (int i = 0; i < kVertices; ++i) {
+      const float f = static_cast<float>(i) / kVertices;
+      each(f, i);
+      glVertex2f(left + 0.05f + 0.9f * f, bottom + (i % 2 == 0 ? 0.1f : 0.9f));
+    }
+    glEnd();
+  };
+  const auto normal = [](float f, int i) { glNormal3f(f - 0.5f, i % 2 == 0 ? -0.4f : 0.4f, 1); };
+  glEnable(GL_LIGHTING);
+  strip(0, normal);
+  glEnable(GL_COLOR_MATERIAL);
+  glColorMaterial(GL_FRONT, GL_AMBIENT_AND_DIFFUSE);
+  strip(1, [&](float f, int i) { glColor3f(f, 1 - f, 0.5f), normal(f, i); });
+  glDisable(GL_COLOR_MATERIAL);
+  glDisable(GL_LIGHTING);
+  const auto secondaryColor = Command<PFNGLSECONDARYCOLOR3FEXTPROC>("glSecondaryColor3fEXT");
+  glEnable(GL_COLOR_SUM_EXT);
+  strip(2, [&](float f, int) { glColor3f(0.3f, 0.2f, f), secondaryColor(f, 0.5f * f, 0); });
+  glDisable(GL_COLOR_SUM_EXT);
+
+  GLuint names[2] = {};
+  glGenTextures(2, names);
+  const std::array<GLubyte, 16> checks = {250, 40, 40, 255, 40, 250, 40, 255, 40, 40, 250, 255, 250, 250, 40, 255};
+  const auto activeTexture = Command<PFNGLACTIVETEXTUREARBPROC>("glActiveTextureARB");
+  const auto texCoord = Command<PFNGLMULTITEXCOORD2FARBPROC>("glMultiTexCoord2fARB");
+  for (int unit = 0; unit < 2; ++unit) {
+    activeTexture(GL_TEXTURE0_ARB + unit);
+    glBindTexture(GL_TEXTURE_2D, names[unit]);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, checks.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  }
+  activeTexture(GL_TEXTURE0_ARB);
+  glEnable(GL_TEXTURE_2D);
+  glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
+  glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
+  glEnable(GL_TEXTURE_GEN_S);
+  glEnable(GL_TEXTURE_GEN_T);
+  strip(3, [&](float f, int i) { glColor3f(1, 1, 1), normal(f, i); });
+  glDisable(GL_TEXTURE_GEN_S);
+  glDisable(GL_TEXTURE_GEN_T);
+  activeTexture(GL_TEXTURE1_ARB);
+  glEnable(GL_TEXTURE_2D);
+  strip(4, [&](float f, int i) {
+    texCoord(GL_TEXTURE0_ARB, 3 * f, static_cast<float>(i % 2));
+    texCoord(GL_TEXTURE1_ARB, static_cast<float>(i % 2), 2 * f);
+  });
+  glDisable(GL_TEXTURE_2D);
+  activeTexture(GL_TEXTURE0_ARB);
+  glDisable(GL_TEXTURE_2D);
+  glDeleteTextures(2, names);
+
+  const auto vertexBlend = Command<PFNGLVERTEXBLENDARBPROC>("glVertexBlendARB");
+  const auto weightfv = Command<PFNGLWEIGHTFVARBPROC>("glWeightfvARB");
+  glMatrixMode(GL_MODELVIEW1_ARB);
+  glLoadIdentity();
+  glTranslatef(0.3f, 0.2f, 0);
+  glMatrixMode(GL_MODELVIEW);
+  glEnable(GL_VERTEX_BLEND_ARB);
+  vertexBlend(2);
+  const auto blended = [&](float f, int) {
+    const GLfloat weights[] = {1 - f, f};
+    weightfv(2, weights);
+  };
+  strip(5, [&](float f, int i) { glColor3f(0.9f, f, 0.4f), blended(f, i); });
+  glEnable(GL_LIGHTING);
+  strip(6, [&](float f, int i) { normal(f, i), blended(f, i); });
+  glDisable(GL_LIGHTING);
+  glDisable(GL_VERTEX_BLEND_ARB);
+}
+
 // Once the recorder has given up on a context that it recorded in (the moved vertex of the sixth frame ends it),
 // immediate mode goes through the capture rows: each primitive is staged, then drawn from a stream by draw packets.
+// The seventh frame draws every mode, the eighth the other attributes that a vertex is staged with.
 class CapturedImmediateMode : public RecorderTest {
  protected:
   static constexpr int kMovedFrame = 6, kFrames = 8;
@@ -745,7 +840,8 @@ class CapturedImmediateMode : public RecorderTest {
     const showcase::Mesh sphere = showcase::Mesh::Sphere(0.5f);
     return DrawFrames(recorder, kArea, kFrames, [&](int frame) {
       if (frame <= kMovedFrame) return Spheres(sphere, kArea.width, kArea.height, frame == kMovedFrame ? 1000 : -1);
-      EveryModeInBatches(kArea.width, kArea.height);
+      frame == kFrames ? StagedAttributeStrips(kArea.width, kArea.height)
+                       : EveryModeInBatches(kArea.width, kArea.height);
     });
   }
 };
@@ -760,7 +856,9 @@ TEST_F(CapturedImmediateMode, DrawsEachPrimitiveFromItsStreamAsTheRegistersAndTh
   for (size_t i = kMovedFrame; i < captured.size(); ++i) {
     SCOPED_TRACE(i + 1);
     EXPECT_EQ(plain[i].streamed, 0u);
-    EXPECT_GT(captured[i].draws, 20u);
+    // A draw for each batch: in the seventh frame ten primitives of 120 vertices and the textured strip, in the
+    // eighth seven strips of 100.
+    EXPECT_EQ(captured[i].draws, i + 1 == kFrames ? 14u : 21u);
     EXPECT_EQ(captured[i].streamed, captured[i].draws) << "drawn from register packets";
     // A polygon longer than a batch goes on as a fan of its triangles, so the draws are compared by their pictures.
     EXPECT_TRUE(captured[i].picture.pixels == plain[i].picture.pixels) << "the pictures differ";

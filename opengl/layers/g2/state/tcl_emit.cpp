@@ -1,9 +1,5 @@
 #include "opengl/layers/g2/state/tcl_emit.h"
 
-#include <algorithm>
-#include <cmath>
-#include <numbers>
-
 #include "opengl/kernel/device/hardware_lock.h"
 #include "opengl/layers/common/stream.h"
 #include "opengl/layers/g2/draw/immediate.h"
@@ -59,19 +55,6 @@ void WriteBlock(GlContext& ctx) {
   out.Write(tcl_flush::kRegister, tcl_flush::kAll);
 }
 
-// The fog factor of the current fog coordinate, for vertices that carry none of their own.
-float CurrentFogFactor(const GlContext& ctx) {
-  const float c = std::fabs(ctx.current->fogCoord);
-  const float density = ctx.fog->density;
-  float f = 0;
-  switch (ctx.fog->mode) {
-    case GL_EXP: f = std::exp2(-density * c * std::numbers::log2e_v<float>); break;
-    case GL_EXP2: f = std::exp2(-(density * c) * (density * c) * std::numbers::log2e_v<float>); break;
-    default: f = (ctx.fog->end - c) * ctx.fog->linearScale; break;
-  }
-  return std::clamp(f, 0.0f, 1.0f);
-}
-
 }  // namespace
 
 void G2EmitPerDrawState(GlContext& ctx) {
@@ -105,7 +88,7 @@ void G2EmitPerDrawState(GlContext& ctx) {
   }
   if (fog && ctx.fog->coordinateSource == GL_FOG_COORDINATE) {
     PacketWriter out = ReservePackets(ctx, SingleRegisterWords(1));
-    out.Write(kFogFactor, CurrentFogFactor(ctx));
+    out.Write(kFogFactor, G2FogFactor(ctx, ctx.current->fogCoord));
   }
   G2EmitVertexModeState(ctx);
   {

@@ -210,7 +210,20 @@ void G2UpdateFogStateTcl(GlContext& ctx) {
     G2EmitFogConstants(ctx);
   }
   WriteRegisters(ctx, tcl_control_b::kRegister, word);
+  // A vertex given no fog coordinate of its own takes the engine's current factor, which was made under the fog as it
+  // stood when the coordinate was given: it is made again under the fog as it is now. A program reads the coordinate
+  // itself from that register.
+  if (!shading && ctx.fogEnables->Has(FogEnable::kFixedFog) && fog.coordinateSource == GL_FOG_COORDINATE)
+    WriteRegisters(ctx, kFogFactorRegister, G2FogFactor(ctx, ctx.current->fogCoord));
   G2UpdateFogState(ctx);
+}
+
+float G2FogFactor(const GlContext& ctx, float fogCoord) {
+  switch (ctx.fog->mode) {
+    case GL_EXP: return ExpFactor(ctx, fogCoord);
+    case GL_EXP2: return Exp2Factor(ctx, fogCoord);
+    default: return LinearFactor(ctx, fogCoord);
+  }
 }
 
 void G2EmitFogConstants(GlContext& ctx) {

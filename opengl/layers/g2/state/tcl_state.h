@@ -20,6 +20,8 @@ void G2UpdateColorSourceSelect(GlContext& ctx);
 // After a new stream.
 void G2EmitFogConstants(GlContext& ctx);
 
+// The fog factor of a fog coordinate under the fog mode in force.
+float G2FogFactor(const GlContext& ctx, float fogCoord);
 // The fog factor of a vertex from its fog coordinate: straight into the stream, or into the staging arrays.
 void G2EmitVertexFogLinear(GlContext& ctx, float fogCoord);
 void G2EmitVertexFog(GlContext& ctx, float fogCoord);

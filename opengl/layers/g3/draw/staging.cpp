@@ -340,6 +340,11 @@ constexpr std::array<ModeProcs, 1 + kTextureClasses* kStagedGroups> kG3RenderPro
 
 void G3InitVertexStaging(GlContext& ctx) {
   HwInitVertexStaging(ctx);
+  // A vertex whose coordinates go beyond the first unit's is staged with every unit's: the rows that send more than
+  // one unit read the first two or all eight, and a captured batch those of the units that it draws with.
+  VertexStaging& staging = *Hw(ctx).staging;
+  for (uint32_t unit = 0; unit < kUnitsOfClass[kTextureClasses - 1]; ++unit) staging.coordinateUnits[unit] = unit;
+  staging.coordinateUnitCount = kUnitsOfClass[kTextureClasses - 1];
   G2VertexBuffer& buffer = *ctx.staging;
   buffer.vertexCapacity = kStagingCapacity;
   buffer.vertexCount = 0;

@@ -7,6 +7,7 @@
 #include "opengl/layers/g2/state/tcl_state.h"
 #include "opengl/layers/g2/validate/slots.h"
 #include "opengl/state/context_proc.h"
+#include "opengl/state/current_state.h"
 #include "opengl/state/layer_hooks.h"
 #include "opengl/state/staging_state.h"
 #include "tests/opengl/layers/g2_state/g2_fixture.h"
@@ -106,11 +107,16 @@ TEST_F(TclState, FogFromDepthOrAProgramSendsItsModeAndConstants) {
   EXPECT_EQ(fogMode(squared), 2u);
   EXPECT_THAT(Layer().fogConstants, ElementsAre(0.0f, -0.25f));
 
+  // From the coordinate, the engine computes no fog; the vertices that bring no coordinate of their own take the
+  // factor of the current one under the fog as it is now.
   glFogi(GL_FOG_COORDINATE_SOURCE_EXT, GL_FOG_COORDINATE_EXT);
+  ctx->current->fogCoord = -2;
   const auto fromCoordinate = Emitted([&] { G2UpdateFogStateTcl(*ctx); });
-  ASSERT_EQ(fromCoordinate.size(), 2u);
+  ASSERT_EQ(fromCoordinate.size(), 4u);
   EXPECT_EQ(fromCoordinate[0], 0x8B0u);
-  EXPECT_EQ(fogMode(fromCoordinate), 0u);
+  EXPECT_EQ(fromCoordinate[1] >> 8 & 3, 0u);
+  EXPECT_EQ(fromCoordinate[2], 0x901u);
+  EXPECT_THAT(std::bit_cast<float>(fromCoordinate[3]), FloatNear(std::exp(-1.0f), 1e-6f));
 
   // A vertex program's fog coordinate goes through the same function, whatever the source names.
   glEnable(GL_VERTEX_PROGRAM_ARB);
