@@ -103,9 +103,22 @@ const Row kRows[] = {
        glLineWidth(2);
      },
      Other::kTriangle,
-     {std::nullopt, std::nullopt, kN, std::nullopt},
+     {std::nullopt, std::nullopt, kN, kO},
      {},
      GL_LINE,
+     0,
+     true},
+    // The smoothed corners of a triangle drawn as points, beside filled quads that point smoothing leaves alone.
+    {"PointSmoothingOfCorners",
+     [](const gl::DispatchTable&) {
+       Blend();
+       glEnable(GL_POINT_SMOOTH);
+       glPointSize(5);
+     },
+     Other::kTriangle,
+     {std::nullopt, std::nullopt, std::nullopt, kO},
+     {},
+     GL_POINT,
      0,
      true},
     // The first two generations' cards smooth polygons by a coverage of their own, which GL allows: their pictures

@@ -199,6 +199,19 @@ uint32_t KindOf(GLenum mode) {
   return mode <= GL_LINE_STRIP ? kG4LineKind : kG4PolygonKind;
 }
 
+// A polygon is also of the kinds that its faces are drawn as: its outline is lines, its corners points, and what
+// smooths or enlarges those changes it too.
+uint32_t KindsDrawnAs(const GlContext& ctx, GLenum mode) {
+  const uint32_t kind = KindOf(mode);
+  if (kind != kG4PolygonKind) return kind;
+  uint32_t kinds = kind;
+  for (const GLenum faceMode : ctx.polygon->mode) {
+    if (faceMode == GL_LINE) kinds |= kG4LineKind;
+    if (faceMode == GL_POINT) kinds |= kG4PointKind;
+  }
+  return kinds;
+}
+
 // In vertex-shader mode the shader is the vertex program. Its inputs make the vertex, built once the hooks have run,
 // as they may have compiled it anew.
 void SelectShaderPrograms(GlContext& ctx) {
@@ -462,7 +475,7 @@ void LeaveShaderMode(GlContext& ctx) {
 }  // namespace
 
 bool G4LeavesPrimitiveToProcessor(const GlContext& ctx, GLenum mode) {
-  if ((G4(ctx).draw.processorKinds & KindOf(mode)) != 0) return true;
+  if ((G4(ctx).draw.processorKinds & KindsDrawnAs(ctx, mode)) != 0) return true;
   return KindOf(mode) == kG4PolygonKind && Unfilled(ctx) &&
          (ctx.current->edgeFlag == 0 || CoreArraysNeedEdgeFlags(ctx));
 }
