@@ -178,6 +178,30 @@ const Row kRows[] = {
      },
      Other::kLine,
      {kN, kN, kN, kQ}},
+    // The stipple and smoothing of polygons are those of filled faces: an outline beside them is drawn as lines are.
+    // Between glBegin and glEnd the fourth generation's outline is the processor's for its edge flags.
+    {"PolygonStippleBesideAnOutline",
+     [](const gl::DispatchTable&) {
+       std::array<GLubyte, 128> pattern;
+       for (size_t row = 0; row < 32; ++row) {
+         for (size_t byte = 0; byte < 4; ++byte) pattern[row * 4 + byte] = row % 2 == 0 ? 0xAA : 0x55;
+       }
+       glPolygonStipple(pattern.data());
+       glEnable(GL_POLYGON_STIPPLE);
+     },
+     Other::kTriangle,
+     {std::nullopt, std::nullopt, std::nullopt, kB},
+     {std::nullopt, std::nullopt, std::nullopt, kQ},
+     GL_LINE},
+    {"PolygonSmoothingBesideAnOutline",
+     [](const gl::DispatchTable&) {
+       Blend();
+       glEnable(GL_POLYGON_SMOOTH);
+     },
+     Other::kTriangle,
+     {std::nullopt, std::nullopt, std::nullopt, kB},
+     {std::nullopt, std::nullopt, std::nullopt, kQ},
+     GL_LINE},
     // The fourth generation's card is given no edge flags, and a flag may change at any vertex between glBegin and
     // glEnd: there its unfilled polygons are the processor's, while those drawn from arrays without flags stay.
     {"PolygonOutlines",

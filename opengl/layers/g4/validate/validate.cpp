@@ -188,9 +188,9 @@ uint32_t KindsLeftToProcessor(const GlContext& ctx) {
     kinds |= kG4PointKind;
   if (rasterEnables.Has(RasterEnable::kLineSmooth)) kinds |= kG4LineKind;
   if (ctx.lighting->shadeModel != GL_SMOOTH) kinds |= kG4LineKind | kG4PolygonKind;
-  if (rasterEnables.Has(RasterEnable::kPolygonSmooth) || rasterEnables.Has(RasterEnable::kPolygonStipple) ||
-      FacesStencilApart(ctx) || ShowsBackColours(ctx))
-    kinds |= kG4PolygonKind;
+  if (rasterEnables.Has(RasterEnable::kPolygonSmooth) || rasterEnables.Has(RasterEnable::kPolygonStipple))
+    kinds |= kG4FilledFaceKind;
+  if (FacesStencilApart(ctx) || ShowsBackColours(ctx)) kinds |= kG4PolygonKind;
   return kinds;
 }
 
@@ -200,7 +200,7 @@ uint32_t KindOf(GLenum mode) {
 }
 
 // A polygon is also of the kinds that its faces are drawn as: its outline is lines, its corners points, and what
-// smooths or enlarges those changes it too.
+// smooths or enlarges those changes it too; the stipple and smoothing of polygons change only filled faces.
 uint32_t KindsDrawnAs(const GlContext& ctx, GLenum mode) {
   const uint32_t kind = KindOf(mode);
   if (kind != kG4PolygonKind) return kind;
@@ -208,6 +208,7 @@ uint32_t KindsDrawnAs(const GlContext& ctx, GLenum mode) {
   for (const GLenum faceMode : ctx.polygon->mode) {
     if (faceMode == GL_LINE) kinds |= kG4LineKind;
     if (faceMode == GL_POINT) kinds |= kG4PointKind;
+    if (faceMode == GL_FILL) kinds |= kG4FilledFaceKind;
   }
   return kinds;
 }
