@@ -161,9 +161,12 @@ bool FacesStencilApart(const GlContext& ctx) {
          front.depthPassOp != back.depthPassOp;
 }
 
-// Both buffers drawn at once where the card cannot lay its two targets out alike, and whatever a query or the
-// occlusion test counts, as the card counts no pixels, are the processor's whatever the primitive.
-bool RasterFeaturesLeftToProcessor(const GlContext& ctx) { return G4CountsPixels(ctx) || G4TargetsLaidOutApart(ctx); }
+// Both buffers drawn at once where the card cannot lay its two targets out alike, whatever a query or the occlusion
+// test counts, as the card counts no pixels, and whatever goes into a buffer that found no room in video memory, which
+// the card cannot reach, are the processor's whatever the primitive.
+bool RasterFeaturesLeftToProcessor(const GlContext& ctx) {
+  return G4CountsPixels(ctx) || G4TargetsLaidOutApart(ctx) || !HwCanReachDrawBuffers(ctx);
+}
 
 bool Unfilled(const GlContext& ctx) { return ctx.polygon->mode != PerFace<GLenum>{GL_FILL, GL_FILL}; }
 
