@@ -170,7 +170,7 @@ bool RasterFeaturesLeftToProcessor(const GlContext& ctx) {
 
 bool Unfilled(const GlContext& ctx) { return ctx.polygon->mode != PerFace<GLenum>{GL_FILL, GL_FILL}; }
 
-// Two-sided lighting gives back faces colours of their own, which the card's five interpolated vectors do not carry:
+// Two-sided lighting gives back faces colours of their own, which the card's pixel programs cannot choose by face:
 // its polygons are the processor's unless no back face is drawn. Points and lines take the front colours.
 bool ShowsBackColours(const GlContext& ctx) {
   if (!ctx.lightingEnables->Has(LightingEnable::kLighting) || !ctx.lighting->TwoSidedLighting) return false;
