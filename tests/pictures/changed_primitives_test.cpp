@@ -92,6 +92,21 @@ const Row kRows[] = {
      },
      Other::kPoint,
      {kN, kO, kO, kO}},
+    // A sprite's coordinates run across it, from a texture whose texels all differ; the quads take its first.
+    {"PointSprites",
+     [](const gl::DispatchTable&) {
+       const std::array<uint32_t, 4> texels{0xFF3060C0u, 0xFFE0A040u, 0xFF20E040u, 0xFFC02090u};
+       glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+       glEnable(GL_TEXTURE_2D);
+       glTexCoord2f(0, 0);
+       glEnable(GL_POINT_SPRITE_NV);
+       glTexEnvi(GL_POINT_SPRITE_NV, GL_COORD_REPLACE_NV, GL_TRUE);
+       glPointSize(12);
+     },
+     Other::kPoint,
+     {std::nullopt, std::nullopt, std::nullopt, kO}},
     {"LineSmoothing",
      [](const gl::DispatchTable&) {
        Blend();
@@ -112,9 +127,22 @@ const Row kRows[] = {
        glLineWidth(2);
      },
      Other::kTriangle,
-     {std::nullopt, std::nullopt, kN, std::nullopt},
+     {std::nullopt, std::nullopt, kN, kO},
      {},
      GL_LINE,
+     0,
+     true},
+    // The smoothed corners of a triangle drawn as points, beside filled quads that point smoothing leaves alone.
+    {"PointSmoothingOfCorners",
+     [](const gl::DispatchTable&) {
+       Blend();
+       glEnable(GL_POINT_SMOOTH);
+       glPointSize(5);
+     },
+     Other::kTriangle,
+     {std::nullopt, std::nullopt, std::nullopt, kO},
+     {},
+     GL_POINT,
      0,
      true},
     // The first two generations' cards smooth polygons by a coverage of their own, which GL allows: their pictures
@@ -175,6 +203,42 @@ const Row kRows[] = {
      },
      Other::kLine,
      {kN, kN, kN, kQ}},
+    // The stipple and smoothing of polygons are those of filled faces: an outline beside them is drawn as lines are.
+    // Between glBegin and glEnd the fourth generation's outline is the processor's for its edge flags.
+    {"PolygonStippleBesideAnOutline",
+     [](const gl::DispatchTable&) {
+       std::array<GLubyte, 128> pattern;
+       for (size_t row = 0; row < 32; ++row) {
+         for (size_t byte = 0; byte < 4; ++byte) pattern[row * 4 + byte] = row % 2 == 0 ? 0xAA : 0x55;
+       }
+       glPolygonStipple(pattern.data());
+       glEnable(GL_POLYGON_STIPPLE);
+     },
+     Other::kTriangle,
+     {std::nullopt, std::nullopt, std::nullopt, kB},
+     {std::nullopt, std::nullopt, std::nullopt, kQ},
+     GL_LINE},
+    {"PolygonSmoothingBesideAnOutline",
+     [](const gl::DispatchTable&) {
+       Blend();
+       glEnable(GL_POLYGON_SMOOTH);
+     },
+     Other::kTriangle,
+     {std::nullopt, std::nullopt, std::nullopt, kB},
+     {std::nullopt, std::nullopt, std::nullopt, kQ},
+     GL_LINE},
+    // Every other quad shows its back, which counts down where the fronts count up. A line is always a front face.
+    {"StencilsThatDifferByFace",
+     [](const gl::DispatchTable& ext) {
+       glClearStencil(0x80);
+       glClear(GL_STENCIL_BUFFER_BIT);
+       glEnable(GL_STENCIL_TEST);
+       glStencilFunc(GL_EQUAL, 0x80, 0xFF);
+       ext.glStencilOpSeparateZRV(GL_FRONT, GL_KEEP, GL_KEEP, GL_INCR);
+       ext.glStencilOpSeparateZRV(GL_BACK, GL_KEEP, GL_KEEP, GL_DECR);
+     },
+     Other::kLine,
+     {std::nullopt, std::nullopt, std::nullopt, kQ}},
     // The fourth generation's card is given no edge flags, and a flag may change at any vertex between glBegin and
     // glEnd: there its unfilled polygons are the processor's, while those drawn from arrays without flags stay.
     {"PolygonOutlines",

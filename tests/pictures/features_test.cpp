@@ -1346,8 +1346,9 @@ void ProjectiveCoordinates(int, int size) {
 }
 
 // Every unit of an eight-unit card, each with its own checker and its own coordinates: alone in the first eight
-// cells (in turn from immediate mode and from arrays), and all at once in the ninth, so that a unit whose
-// coordinates the card does not interpolate shows one texel where the processor shows the checker.
+// cells (in turn from immediate mode and from arrays), the first four to seven at once in the four after them, and
+// all at once in the last, so that a unit whose coordinates the card does not interpolate shows one texel where the
+// processor shows the checker.
 void EightUnits(int, int size) {
   const auto activeTexture = Command<PFNGLACTIVETEXTUREARBPROC>("glActiveTextureARB");
   const auto clientActiveTexture = Command<PFNGLCLIENTACTIVETEXTUREARBPROC>("glClientActiveTextureARB");
@@ -1379,15 +1380,15 @@ void EightUnits(int, int size) {
     const float scale = 0.6f + 0.2f * static_cast<float>(unit);
     return std::array<float, 2>{scale * (x + 0.3f * y) + 0.05f * unit, scale * (y - 0.2f * x) + 0.1f};
   };
-  for (int i = 0; i <= kUnits; ++i) {
+  for (int i = 0; i <= kUnits + 4; ++i) {
     Cell(i, size);
-    const int first = i < kUnits ? i : 0, last = i < kUnits ? i : kUnits - 1;
+    const int first = i < kUnits ? i : 0, last = i < kUnits ? i : std::min(i - 5, kUnits - 1);
     for (int unit = first; unit <= last; ++unit) {
       activeTexture(GL_TEXTURE0_ARB + unit);
       glEnable(GL_TEXTURE_2D);
     }
     glColor3f(1, 0.95f, 0.9f);
-    if (i % 2 == 0) {
+    if (i % 2 == 0 || i >= kUnits) {
       glBegin(GL_QUADS);
       for (const auto& [x, y] : kCorners) {
         for (int unit = first; unit <= last; ++unit) {

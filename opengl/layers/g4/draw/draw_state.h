@@ -42,8 +42,9 @@ struct G4CopySource {
   uint32_t words = 0;
 };
 
-// The kinds of primitive, as bits of G4DrawState::processorKinds.
-inline constexpr uint32_t kG4PointKind = 1, kG4LineKind = 2, kG4PolygonKind = 4;
+// The kinds of primitive, as bits of G4DrawState::processorKinds. Filled faces are a kind of their own, for what
+// changes only them.
+inline constexpr uint32_t kG4PointKind = 1, kG4LineKind = 2, kG4PolygonKind = 4, kG4FilledFaceKind = 8;
 
 struct G4DrawState {
   // The hardware vertex of immediate mode: its attributes after the position, and where each comes from.

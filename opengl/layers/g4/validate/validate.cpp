@@ -161,13 +161,16 @@ bool FacesStencilApart(const GlContext& ctx) {
          front.depthPassOp != back.depthPassOp;
 }
 
-// Both buffers drawn at once where the card cannot lay its two targets out alike, and whatever a query or the
-// occlusion test counts, as the card counts no pixels, are the processor's whatever the primitive.
-bool RasterFeaturesLeftToProcessor(const GlContext& ctx) { return G4CountsPixels(ctx) || G4TargetsLaidOutApart(ctx); }
+// Both buffers drawn at once where the card cannot lay its two targets out alike, whatever a query or the occlusion
+// test counts, as the card counts no pixels, and whatever goes into a buffer that found no room in video memory, which
+// the card cannot reach, are the processor's whatever the primitive.
+bool RasterFeaturesLeftToProcessor(const GlContext& ctx) {
+  return G4CountsPixels(ctx) || G4TargetsLaidOutApart(ctx) || !HwCanReachDrawBuffers(ctx);
+}
 
 bool Unfilled(const GlContext& ctx) { return ctx.polygon->mode != PerFace<GLenum>{GL_FILL, GL_FILL}; }
 
-// Two-sided lighting gives back faces colours of their own, which the card's five interpolated vectors do not carry:
+// Two-sided lighting gives back faces colours of their own, which the card's pixel programs cannot choose by face:
 // its polygons are the processor's unless no back face is drawn. Points and lines take the front colours.
 bool ShowsBackColours(const GlContext& ctx) {
   if (!ctx.lightingEnables->Has(LightingEnable::kLighting) || !ctx.lighting->TwoSidedLighting) return false;
@@ -188,15 +191,29 @@ uint32_t KindsLeftToProcessor(const GlContext& ctx) {
     kinds |= kG4PointKind;
   if (rasterEnables.Has(RasterEnable::kLineSmooth)) kinds |= kG4LineKind;
   if (ctx.lighting->shadeModel != GL_SMOOTH) kinds |= kG4LineKind | kG4PolygonKind;
-  if (rasterEnables.Has(RasterEnable::kPolygonSmooth) || rasterEnables.Has(RasterEnable::kPolygonStipple) ||
-      FacesStencilApart(ctx) || ShowsBackColours(ctx))
-    kinds |= kG4PolygonKind;
+  if (rasterEnables.Has(RasterEnable::kPolygonSmooth) || rasterEnables.Has(RasterEnable::kPolygonStipple))
+    kinds |= kG4FilledFaceKind;
+  if (FacesStencilApart(ctx) || ShowsBackColours(ctx)) kinds |= kG4PolygonKind;
   return kinds;
 }
 
 uint32_t KindOf(GLenum mode) {
   if (mode == GL_POINTS) return kG4PointKind;
   return mode <= GL_LINE_STRIP ? kG4LineKind : kG4PolygonKind;
+}
+
+// A polygon is also of the kinds that its faces are drawn as: its outline is lines, its corners points, and what
+// smooths or enlarges those changes it too; the stipple and smoothing of polygons change only filled faces.
+uint32_t KindsDrawnAs(const GlContext& ctx, GLenum mode) {
+  const uint32_t kind = KindOf(mode);
+  if (kind != kG4PolygonKind) return kind;
+  uint32_t kinds = kind;
+  for (const GLenum faceMode : ctx.polygon->mode) {
+    if (faceMode == GL_LINE) kinds |= kG4LineKind;
+    if (faceMode == GL_POINT) kinds |= kG4PointKind;
+    if (faceMode == GL_FILL) kinds |= kG4FilledFaceKind;
+  }
+  return kinds;
 }
 
 // In vertex-shader mode the shader is the vertex program. Its inputs make the vertex, built once the hooks have run,
@@ -462,7 +479,7 @@ void LeaveShaderMode(GlContext& ctx) {
 }  // namespace
 
 bool G4LeavesPrimitiveToProcessor(const GlContext& ctx, GLenum mode) {
-  if ((G4(ctx).draw.processorKinds & KindOf(mode)) != 0) return true;
+  if ((G4(ctx).draw.processorKinds & KindsDrawnAs(ctx, mode)) != 0) return true;
   return KindOf(mode) == kG4PolygonKind && Unfilled(ctx) &&
          (ctx.current->edgeFlag == 0 || CoreArraysNeedEdgeFlags(ctx));
 }

@@ -65,7 +65,9 @@ void PixelProgram::Load(const ProgramCode& code, const raster::Rgba& primary, co
   ClearRead(code, lane_);
   lane_.registers[0] = primary;
   lane_.registers[1] = secondary;
-  for (uint32_t unit = 0; unit < kCoordinateSets; ++unit) lane_.registers[2 + unit] = *strq[unit];
+  for (uint32_t unit = 0; unit < kCoordinateSets; ++unit) {
+    if ((code.readRegisters >> (2 + unit) & 1) != 0) lane_.registers[2 + unit] = *strq[unit];
+  }
 }
 
 // Where the program's fetches follow nothing that it samples and no run carries a result into the next, the

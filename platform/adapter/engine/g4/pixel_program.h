@@ -19,11 +19,10 @@
 
 namespace sim::g4 {
 
-// The rasteriser carries five interpolated vectors: in the slots of the primary and secondary colours and of the
-// three coordinate sets. The shade model reaches no register, so every primitive is shaded smoothly.
-inline constexpr uint32_t kCoordinateSets = 3;
+// The rasteriser carries the interpolated vectors of the primary and secondary colours and of eight coordinate sets.
+// The shade model reaches no register, so every primitive is shaded smoothly.
+inline constexpr uint32_t kCoordinateSets = raster::kTextureUnits;
 inline constexpr uint32_t kInterpolators = 2 + kCoordinateSets;
-static_assert(kCoordinateSets <= raster::kTextureUnits);
 
 // What the export unit blends a fogged colour export towards; nothing while fog is off.
 struct ExportFog {

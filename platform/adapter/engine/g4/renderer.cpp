@@ -20,8 +20,11 @@ using namespace raster;
 constexpr uint32_t kPositionExport = 62;
 
 // Where the rasteriser carries each interpolator.
-constexpr std::array<uint32_t, kInterpolators> kInterpolatorAt{kColour, kSecondary, kTexture, kTexture + 4,
-                                                               kTexture + 8};
+constexpr std::array<uint32_t, kInterpolators> kInterpolatorAt = [] {
+  std::array<uint32_t, kInterpolators> at{kColour, kSecondary};
+  for (uint32_t unit = 0; unit < kCoordinateSets; ++unit) at[2 + unit] = kTexture + 4 * unit;
+  return at;
+}();
 
 class Assembly {
  public:

@@ -2,6 +2,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <utility>
@@ -170,6 +171,32 @@ TEST_F(G4Paths, GoingToTheProcessorLeavesTheArrayStreamsAsTheyWere) {
   glDrawArrays(GL_TRIANGLES, 0, 3);
   EXPECT_FALSE(Drawn().empty());
   EXPECT_THAT(machine().report().Take(), IsEmpty());
+}
+
+// A window whose buffers found no room in video memory keeps them in the processor's memory, which the card cannot
+// reach: its primitives are the processor's, and none is lost.
+TEST_F(G4Paths, AWindowWhoseBuffersFoundNoVideoMemoryIsDrawnByTheProcessor) {
+  const auto litPixels = [] {
+    std::vector<uint32_t> pixels(static_cast<size_t>(kArea.Width() * kArea.Height()));
+    glReadPixels(0, 0, kArea.Width(), kArea.Height(), GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return std::ranges::count_if(pixels, [](uint32_t pixel) { return (pixel & 0xFFFFFF) != 0; });
+  };
+  const auto drawWhite = [&] {
+    glClear(GL_COLOR_BUFFER_BIT);
+    glColor3f(1, 1, 1);
+    return DrawTriangle();
+  };
+  ASSERT_TRUE(drawWhite());
+  const auto onTheCard = litPixels();
+  ASSERT_GT(onTheCard, 0);
+
+  AlwaysAnswer(PacketOf(MemoryService::kAllocateBlock), KIF_STATUS_NO_LOCAL_MEMORY);
+  OpenBoardContext();
+  StopAnswering();
+  ASSERT_FALSE(drawable().backLeft->inVideoMemory);
+  EXPECT_FALSE(drawWhite());
+  EXPECT_TRUE(SoftwareRasterises());
+  EXPECT_EQ(litPixels(), onTheCard);
 }
 
 // The card clips by the planes in clip space, which the projection's inverse gives.
