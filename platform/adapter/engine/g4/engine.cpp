@@ -337,6 +337,7 @@ bool DropAlikeRuns(const ProgramCode& code, StreamReads& reads, std::vector<uint
 bool ShadeInBatches(const ProgramCode& code, const ProgramBank& bank, StreamReads& reads,
                     const std::vector<uint32_t>& runs, std::vector<Exports>& exported) {
   ProgramBatch batch;
+  const std::optional<BatchProgram> steps = PrepareBatch(code, bank, batch);
   for (size_t first = 0; first < runs.size(); first += kBatchLanes) {
     const size_t lanes = std::min<size_t>(kBatchLanes, runs.size() - first);
     ClearRead(code, batch);
@@ -345,7 +346,7 @@ bool ShadeInBatches(const ProgramCode& code, const ProgramBank& bank, StreamRead
     for (uint32_t lane = 0; lane < kBatchLanes; ++lane)
       index[lane] = static_cast<float>(runs[first + (lane < lanes ? lane : 0)]);
     for (uint32_t i = 1; i < 4; ++i) batch.registers[0].component[i] = index;
-    if (!RunProgram(code, bank, batch, reads)) return false;
+    if (!(steps ? RunProgram(*steps, code, batch, reads) : RunProgram(code, bank, batch, reads))) return false;
     for (uint32_t lane = 0; lane < lanes; ++lane) {
       Exports& exports = exported.emplace_back();
       exports.reserve(static_cast<size_t>(std::popcount(batch.exported)));

@@ -58,7 +58,11 @@ PixelProgram::PixelProgram(const PixelShader& shader, uint32_t inputs, const Exp
       inputs_(inputs),
       fog_(fog),
       gradients_(gradients),
-      besideFetches_(shader.fetchPlaces == nullptr || HasTextureFetch(*shader.fetchPlaces)) {}
+      besideFetches_(shader.fetchPlaces == nullptr || HasTextureFetch(*shader.fetchPlaces)) {
+  if (!shader.lockstep) return;
+  steps_ = PrepareBatch(shader.code, shader.bank, batch_);
+  besideSteps_ = shader.fetchPlaces != nullptr ? PrepareBatch(*shader.fetchPlaces, shader.bank, batch_) : steps_;
+}
 
 void PixelProgram::Load(const ProgramCode& code, const raster::Rgba& primary, const raster::Rgba& secondary,
                         const std::array<const std::array<float, 4>*, kCoordinateSets>& strq) const {
@@ -180,7 +184,11 @@ void PixelProgram::RunBatch(std::span<const raster::TexturedFragment> fragments,
       LoadLanes(code, batch_, [&](uint32_t lane) -> const raster::Neighbour& {
         return (*fragments[(besideLanes >> lane & 1) != 0 ? lane : filler].beside)[axis];
       });
-      RunProgram(code, shader_.bank, batch_, reads);
+      if (besideSteps_) {
+        RunProgram(*besideSteps_, code, batch_, reads);
+      } else {
+        RunProgram(code, shader_.bank, batch_, reads);
+      }
       for (uint32_t lane = 0; lane < count; ++lane) {
         if ((besideLanes >> lane & 1) != 0)
           std::swap(batchNeighbourFetches_[lane][axis], batch_.fetchedCoordinates[lane]);
@@ -196,7 +204,8 @@ void PixelProgram::RunBatch(std::span<const raster::TexturedFragment> fragments,
   ClearRead(code, batch_);
   LoadLanes(code, batch_, fragmentOf);
   PixelReads reads{shader_.textures, nullptr, true};
-  if (!RunProgram(code, shader_.bank, batch_, reads)) {
+  const bool ran = steps_ ? RunProgram(*steps_, code, batch_, reads) : RunProgram(code, shader_.bank, batch_, reads);
+  if (!ran) {
     if (fault_.empty()) fault_ = batch_.fault;
     for (raster::ShadedFragment& each : shaded) each = {.killed = true};
     return;
