@@ -96,6 +96,19 @@ inline void LoadLanes(BatchVector& dest, const std::array<const Vector*, kBatchL
   dest.component[3] = PickLanes<2, 3, 6, 7>(zw01, zw23);
 }
 
+// Each lane's own value of a register of every lane: the rows turned back into lanes.
+inline void StoreLanes(const BatchVector& from, std::array<Vector, kBatchLanes>& lanes) {
+  static_assert(kBatchLanes == 4);
+  const std::array<LaneRow, 4>& c = from.component;
+  const LaneRow xy01 = PickLanes<0, 4, 1, 5>(c[0], c[1]);
+  const LaneRow xy23 = PickLanes<2, 6, 3, 7>(c[0], c[1]);
+  const LaneRow zw01 = PickLanes<0, 4, 1, 5>(c[2], c[3]);
+  const LaneRow zw23 = PickLanes<2, 6, 3, 7>(c[2], c[3]);
+  const std::array<LaneRow, 4> v = {PickLanes<0, 1, 4, 5>(xy01, zw01), PickLanes<2, 3, 6, 7>(xy01, zw01),
+                                    PickLanes<0, 1, 4, 5>(xy23, zw23), PickLanes<2, 3, 6, 7>(xy23, zw23)};
+  for (uint32_t lane = 0; lane < 4; ++lane) std::memcpy(lanes[lane].data(), &v[lane], sizeof(LaneRow));
+}
+
 // Whether the program's lanes can run in lockstep, as the header says.
 bool RunsInLockstep(const ProgramCode& code);
 

@@ -196,6 +196,22 @@ TEST(Lockstep, EveryOperationGivesEachLaneWhatItsOwnRunGives) {
   }
 }
 
+// Lanes turned into rows and back give each lane's own value, component for component.
+TEST(Lockstep, LanesTurnedIntoRowsAndBackAreEachLanesOwn) {
+  std::array<Vector, kBatchLanes> lanes;
+  for (uint32_t lane = 0; lane < kBatchLanes; ++lane) {
+    for (uint32_t i = 0; i < 4; ++i) lanes[lane][i] = float(10 * lane + i);
+  }
+  BatchVector rows;
+  LoadLanes(rows, {&lanes[0], &lanes[1], &lanes[2], &lanes[3]});
+  for (uint32_t lane = 0; lane < kBatchLanes; ++lane) {
+    for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(rows.component[i][lane], float(10 * lane + i)) << lane << " " << i;
+  }
+  std::array<Vector, kBatchLanes> back;
+  StoreLanes(rows, back);
+  EXPECT_EQ(back, lanes);
+}
+
 TEST(Lockstep, ASlotReadsWhatTheSlotBeforeItWroteOnTheSameLane) {
   Stream none;
   // r1 = r1 * r2, then r2 = max(r1, r1) (a copy, rotated), then the exports of r1 + r2 and of r2's scalar.
