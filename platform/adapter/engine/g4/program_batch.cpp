@@ -244,12 +244,19 @@ LaneRow ScalarStep(const BatchStep& step, ProgramBatch& batch) {
 }
 
 // A slot whose vector half, of opcode `kOp`, writes; its scalar half too where it has one. `kWhole`: the vector half
-// writes every component unclamped, and the scalar half nothing, as most slots do.
+// writes every component, and the scalar half nothing, as most slots do.
 template <uint32_t kOp, bool kWhole>
 void VectorStep(const BatchStep& step, ProgramBatch& batch) {
   if constexpr (kWhole && !(kOp >= 20 && kOp <= 27)) {
     const Rows a = StepSource(step, 0), b = StepSource(step, 1), c = StepSource(step, 2);
-    *step.vectorTo = VectorResult(kOp, a, b, c);
+    const Rows result = VectorResult(kOp, a, b, c);
+    Rows& to = *step.vectorTo;
+    if (!step.vectorClamp) {
+      to = result;
+      return;
+    }
+#pragma GCC unroll 4
+    for (uint32_t i = 0; i < 4; ++i) to[i] = Clamp01(result[i]);
     return;
   }
   const LaneRow scalar = step.scalar != nullptr ? step.scalar(step, batch) : LaneRow{};
@@ -469,7 +476,7 @@ std::optional<BatchProgram> PrepareBatch(const ProgramCode& code, const ProgramB
       if (!alu.fogShare) step.scalarTo = target(alu, alu.scalarDest);
     }
     if (alu.vectorMask != 0) {
-      const bool whole = alu.vectorMask == 0xF && !alu.vectorClamp && alu.scalarMask == 0;
+      const bool whole = alu.vectorMask == 0xF && alu.scalarMask == 0;
       step.run = (whole ? kWholeVectorSteps : kVectorSteps)[alu.copies ? kCopyOp : alu.vectorOp];
       step.vectorTo = target(alu, alu.vectorDest);
       step.vectorMask = alu.vectorMask;

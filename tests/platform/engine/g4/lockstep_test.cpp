@@ -176,6 +176,13 @@ TEST(Lockstep, EveryOperationGivesEachLaneWhatItsOwnRunGives) {
   const std::array<Source, 3> withConstants{Source{1, false, 3}, Source{0, true, 1}, Source{1, true, 0, true}};
   const std::array<Source, 3> constantThird{Source{2}, Source{1}, Source{0, true, 3, true}};
   for (uint32_t vectorOp = 0; vectorOp <= 29; ++vectorOp) {
+    // The vector half alone, which writes every component, clamped and not.
+    for (const bool clamp : {false, true}) {
+      Slot alone = Alu(vectorOp, 0, withConstants, clamp);
+      alone[0] &= ~(0xFu << 20);
+      ExpectSameOnEveryLane(Program({alone}), none,
+                            "vector " + std::to_string(vectorOp) + " alone" + (clamp ? ", clamped" : ""));
+    }
     // Each scalar operation beside it in turn; 4 is refused and 1, 3 and 26 read the run before.
     const uint32_t scalarOp = (vectorOp * 3) % 41;
     const uint32_t other = (vectorOp * 7 + 11) % 41;
