@@ -178,7 +178,15 @@ class StreamReads {
   }
   // The same for the dwords from `dword` on: at once where all lie in the stream and together on the host, or in
   // one mapped page.
-  bool FetchWords(uint32_t constant, uint32_t dword, std::span<uint32_t> words) {
+  [[gnu::always_inline]] bool FetchWords(uint32_t constant, uint32_t dword, std::span<uint32_t> words) {
+    if (constant < kStreams && leadingFound_[constant] &&
+        (uint64_t{dword} + words.size()) * 4 <= leading_[constant].size()) {
+      CopyWords(words, leading_[constant].data() + 4 * uint64_t{dword});
+      return true;
+    }
+    return FetchWordsElsewhere(constant, dword, words);
+  }
+  [[gnu::noinline]] bool FetchWordsElsewhere(uint32_t constant, uint32_t dword, std::span<uint32_t> words) {
     if (constant < kStreams && streams_[constant] && dword <= UINT32_MAX - words.size()) {
       const std::span<const uint8_t> leading = Leading(constant);
       if ((uint64_t{dword} + words.size()) * 4 <= leading.size()) {
