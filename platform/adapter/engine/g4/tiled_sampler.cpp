@@ -14,8 +14,12 @@ using texture::Wrap;
 constexpr uint32_t kTexelBytes = 4;
 constexpr float kFarthest = 1 << 24;  // Beyond it a coordinate wraps or clamps to the same texels.
 
+// The floor of a coordinate that is a number, from its whole part toward 0: exact, as every float within the bounds
+// that is not whole lies strictly between two whole ones that a float holds.
 [[gnu::always_inline]] inline int32_t FloorOf(float value) {
-  return static_cast<int32_t>(std::floor(std::clamp(value, -kFarthest, kFarthest)));
+  const float held = std::clamp(value, -kFarthest, kFarthest);
+  const auto whole = static_cast<int32_t>(held);
+  return held < static_cast<float>(whole) ? whole - 1 : whole;
 }
 
 // A texel index repeated across the level or held at its edge.
