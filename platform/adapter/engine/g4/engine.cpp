@@ -178,7 +178,15 @@ class StreamReads {
   }
   // The same for the dwords from `dword` on: at once where all lie in the stream and together on the host, or in
   // one mapped page.
-  bool FetchWords(uint32_t constant, uint32_t dword, std::span<uint32_t> words) {
+  [[gnu::always_inline]] bool FetchWords(uint32_t constant, uint32_t dword, std::span<uint32_t> words) {
+    if (constant < kStreams && leadingFound_[constant] &&
+        (uint64_t{dword} + words.size()) * 4 <= leading_[constant].size()) {
+      CopyWords(words, leading_[constant].data() + 4 * uint64_t{dword});
+      return true;
+    }
+    return FetchWordsElsewhere(constant, dword, words);
+  }
+  [[gnu::noinline]] bool FetchWordsElsewhere(uint32_t constant, uint32_t dword, std::span<uint32_t> words) {
     if (constant < kStreams && streams_[constant] && dword <= UINT32_MAX - words.size()) {
       const std::span<const uint8_t> leading = Leading(constant);
       if ((uint64_t{dword} + words.size()) * 4 <= leading.size()) {
@@ -337,6 +345,7 @@ bool DropAlikeRuns(const ProgramCode& code, StreamReads& reads, std::vector<uint
 bool ShadeInBatches(const ProgramCode& code, const ProgramBank& bank, StreamReads& reads,
                     const std::vector<uint32_t>& runs, std::vector<Exports>& exported) {
   ProgramBatch batch;
+  const std::optional<BatchProgram> steps = PrepareBatch(code, bank, batch);
   for (size_t first = 0; first < runs.size(); first += kBatchLanes) {
     const size_t lanes = std::min<size_t>(kBatchLanes, runs.size() - first);
     ClearRead(code, batch);
@@ -345,7 +354,7 @@ bool ShadeInBatches(const ProgramCode& code, const ProgramBank& bank, StreamRead
     for (uint32_t lane = 0; lane < kBatchLanes; ++lane)
       index[lane] = static_cast<float>(runs[first + (lane < lanes ? lane : 0)]);
     for (uint32_t i = 1; i < 4; ++i) batch.registers[0].component[i] = index;
-    if (!RunProgram(code, bank, batch, reads)) return false;
+    if (!(steps ? RunProgram(*steps, code, batch, reads) : RunProgram(code, bank, batch, reads))) return false;
     for (uint32_t lane = 0; lane < lanes; ++lane) {
       Exports& exports = exported.emplace_back();
       exports.reserve(static_cast<size_t>(std::popcount(batch.exported)));

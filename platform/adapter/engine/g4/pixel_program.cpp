@@ -58,7 +58,11 @@ PixelProgram::PixelProgram(const PixelShader& shader, uint32_t inputs, const Exp
       inputs_(inputs),
       fog_(fog),
       gradients_(gradients),
-      besideFetches_(shader.fetchPlaces == nullptr || HasTextureFetch(*shader.fetchPlaces)) {}
+      besideFetches_(shader.fetchPlaces == nullptr || HasTextureFetch(*shader.fetchPlaces)) {
+  if (!shader.lockstep) return;
+  steps_ = PrepareBatch(shader.code, shader.bank, batch_);
+  besideSteps_ = shader.fetchPlaces != nullptr ? PrepareBatch(*shader.fetchPlaces, shader.bank, batch_) : steps_;
+}
 
 void PixelProgram::Load(const ProgramCode& code, const raster::Rgba& primary, const raster::Rgba& secondary,
                         const std::array<const std::array<float, 4>*, kCoordinateSets>& strq) const {
@@ -136,8 +140,16 @@ void PixelProgram::RunSpan(std::span<const raster::TexturedFragment> fragments,
 
 namespace {
 
-// Loads every lane's interpolated values into the first temporaries that the code reads, after the caller has cleared
-// those: each lane's from what `of(lane)` gives, a fragment or a neighbour. What no slot reads never matters.
+// Clears the temporaries that the code reads but for the interpolated ones, which LoadLanes loads.
+void ClearBeyondInputs(const ProgramCode& code, ProgramBatch& batch) {
+  constexpr uint64_t kInputs = (uint64_t{1} << kInterpolators) - 1;
+  for (uint64_t bits = code.readRegisters & ~kInputs; bits != 0; bits &= bits - 1) {
+    batch.registers[std::countr_zero(bits)] = {};
+  }
+}
+
+// Loads every lane's interpolated values into the first temporaries that the code reads: each lane's from what
+// `of(lane)` gives, a fragment or a neighbour. What no slot reads never matters.
 template <typename Values>
 void LoadLanes(const ProgramCode& code, ProgramBatch& batch, Values of) {
   const auto reads = [&](uint32_t r) { return (code.readRegisters >> r & 1) != 0; };
@@ -178,11 +190,15 @@ void PixelProgram::RunBatch(std::span<const raster::TexturedFragment> fragments,
     PixelReads reads{shader_.textures, nullptr, code.fetchesFollowSamples};
     const uint32_t filler = static_cast<uint32_t>(std::countr_zero(besideLanes));
     for (uint32_t axis = 0; axis < 2; ++axis) {
-      ClearRead(code, batch_);
+      ClearBeyondInputs(code, batch_);
       LoadLanes(code, batch_, [&](uint32_t lane) -> const raster::Neighbour& {
         return (*fragments[(besideLanes >> lane & 1) != 0 ? lane : filler].beside)[axis];
       });
-      RunProgram(code, shader_.bank, batch_, reads);
+      if (besideSteps_) {
+        RunProgram(*besideSteps_, code, batch_, reads);
+      } else {
+        RunProgram(code, shader_.bank, batch_, reads);
+      }
       for (uint32_t lane = 0; lane < count; ++lane) {
         if ((besideLanes >> lane & 1) != 0)
           std::swap(batchNeighbourFetches_[lane][axis], batch_.fetchedCoordinates[lane]);
@@ -195,25 +211,28 @@ void PixelProgram::RunBatch(std::span<const raster::TexturedFragment> fragments,
   }
 
   const ProgramCode& code = shader_.code;
-  ClearRead(code, batch_);
+  ClearBeyondInputs(code, batch_);
   LoadLanes(code, batch_, fragmentOf);
   PixelReads reads{shader_.textures, nullptr, true};
-  if (!RunProgram(code, shader_.bank, batch_, reads)) {
+  const bool ran = steps_ ? RunProgram(*steps_, code, batch_, reads) : RunProgram(code, shader_.bank, batch_, reads);
+  if (!ran) {
     if (fault_.empty()) fault_ = batch_.fault;
     for (raster::ShadedFragment& each : shaded) each = {.killed = true};
     return;
   }
-  const auto exported = [&](uint32_t number, uint32_t lane, Vector& value) -> const Vector* {
-    if ((batch_.exported >> number & 1) == 0) return nullptr;
-    value = ProgramBatch::Lane(batch_.exports[number], lane);
-    return &value;
-  };
+  // Each lane's value of each export that the fragment takes, all lanes' at once.
+  std::array<std::array<Vector, kBatchLanes>, 3> values;
+  std::array<bool, 3> written{};
+  for (uint32_t k = 0; const uint32_t number : {kColourExport, kFoggedColourExport, kDepthExport}) {
+    written[k] = (batch_.exported >> number & 1) != 0;
+    if (written[k]) StoreLanes(batch_.exports[number], values[k]);
+    ++k;
+  }
   for (uint32_t lane = 0; lane < count; ++lane) {
-    Vector colour, fogged, depth;
+    const auto exported = [&](uint32_t k) { return written[k] ? &values[k][lane] : nullptr; };
     const float share = batch_.fogShare[lane];
-    Exported(exported(kColourExport, lane, colour), exported(kFoggedColourExport, lane, fogged),
-             exported(kDepthExport, lane, depth), (batch_.killed >> lane & 1) != 0, batch_.fogShared ? &share : nullptr,
-             shaded[lane]);
+    Exported(exported(0), exported(1), exported(2), (batch_.killed >> lane & 1) != 0,
+             batch_.fogShared ? &share : nullptr, shaded[lane]);
   }
 }
 

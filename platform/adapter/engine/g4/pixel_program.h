@@ -45,6 +45,9 @@ class PixelProgram final : public raster::FragmentShading {
   // `inputs` says which interpolators the vertex program exported. With `gradients` each fragment's neighbours run
   // the program first, so that its texture fetches can choose their levels of detail by how their coordinates change.
   PixelProgram(const PixelShader& shader, uint32_t inputs, const ExportFog& fog = {}, bool gradients = false);
+  // Its batch's steps hold on to its own batch.
+  PixelProgram(const PixelProgram&) = delete;
+  PixelProgram& operator=(const PixelProgram&) = delete;
 
   bool Active() const override { return true; }
   // A set that the vertex program did not export, or whose register no slot reads, need not be interpolated.
@@ -95,6 +98,9 @@ class PixelProgram final : public raster::FragmentShading {
   // The lanes of a batch, and where each lane's neighbours fetched.
   mutable ProgramBatch batch_;
   mutable std::array<std::array<std::vector<FetchCoordinates>, 2>, kBatchLanes> batchNeighbourFetches_;
+  // The program's steps, and its neighbours', on that batch.
+  std::optional<BatchProgram> steps_;
+  std::optional<BatchProgram> besideSteps_;
   mutable std::string fault_;
 };
 

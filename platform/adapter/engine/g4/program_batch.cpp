@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace sim::g4 {
 namespace {
@@ -67,9 +68,10 @@ Vector CubeFace(float dx, float dy, float dz) {
 }
 
 // Each component of the vector half of opcode `op` on every lane; sums of products add in order from x.
-Rows VectorResult(uint32_t op, const Rows& a, const Rows& b, const Rows& c) {
+[[gnu::always_inline]] inline Rows VectorResult(uint32_t op, const Rows& a, const Rows& b, const Rows& c) {
   Rows r;
   const auto each = [&](auto f) {
+#pragma GCC unroll 4
     for (uint32_t i = 0; i < 4; ++i) r[i] = f(i);
     return r;
   };
@@ -126,7 +128,7 @@ Rows VectorResult(uint32_t op, const Rows& a, const Rows& b, const Rows& c) {
 
 // A predicate push: 0 where the depth in the first source's x is 0 and the compare of the second's x holds, else
 // that depth plus 1. The predicate that it sets is read by no slot of a program that runs in lockstep.
-LaneRow PushResult(uint32_t op, LaneRow depth, LaneRow compared) {
+[[gnu::always_inline]] inline LaneRow PushResult(uint32_t op, LaneRow depth, LaneRow compared) {
   const LaneRowMask holds = op == 20   ? compared == 0
                             : op == 21 ? compared != 0
                             : op == 22 ? compared > 0
@@ -135,7 +137,7 @@ LaneRow PushResult(uint32_t op, LaneRow depth, LaneRow compared) {
 }
 
 // The scalar half of opcode `op`, which reads no earlier result, on every lane.
-LaneRow ScalarResult(uint32_t op, LaneRow s0, LaneRow s1) {
+[[gnu::always_inline]] inline LaneRow ScalarResult(uint32_t op, LaneRow s0, LaneRow s1) {
   constexpr float kLargest = std::numeric_limits<float>::max();
   const LaneRow zero = Fill(0), one = Fill(1);
   switch (op) {
@@ -199,6 +201,7 @@ LaneRow ScalarResult(uint32_t op, LaneRow s0, LaneRow s1) {
     target = result;
     return;
   }
+#pragma GCC unroll 4
   for (uint32_t i = 0; i < 4; ++i) {
     if ((mask >> i & 1) != 0) target[i] = clamp ? Clamp01(result[i]) : result[i];
   }
@@ -212,6 +215,85 @@ uint32_t LaneBits(LaneRowMask holds) {
 }
 
 bool ScalarReadsPrevious(uint32_t op) { return op == 1 || op == 3 || op == 26; }
+
+// A step's components as its vector half reads them.
+[[gnu::always_inline]] inline Rows StepSource(const BatchStep& step, uint32_t k) {
+  Rows rows;
+#pragma GCC unroll 4
+  for (uint32_t i = 0; i < 4; ++i) rows[i] = Modified(*step.in[k][i], step.clearSign[k], step.flipSign[k]);
+  return rows;
+}
+
+// The scalar half of opcode `kOp`, which it reads before the vector half writes.
+template <uint32_t kOp>
+LaneRow ScalarStep(const BatchStep& step, ProgramBatch& batch) {
+  const LaneRow s0 = Modified(*step.scalarFirst, step.scalarClearSign, step.scalarFlipSign);
+  const LaneRow s1 = Modified(*step.scalarSecond, step.scalarClearSign, step.scalarFlipSign);
+  const LaneRow scalar = ScalarResult(kOp, s0, s1);
+  if constexpr (kOp >= 35 && kOp <= 39) batch.killed |= LaneBits(scalar != 0);
+  return scalar;
+}
+
+[[gnu::always_inline]] inline void WriteScalar(const BatchStep& step, ProgramBatch& batch, LaneRow scalar) {
+  if (step.scalarTo == nullptr) {
+    batch.fogShare = step.scalarClamp ? Clamp01(scalar) : scalar;
+    batch.fogShared = true;
+  } else {
+    WriteMasked(*step.scalarTo, step.scalarMask, step.scalarClamp, {scalar, scalar, scalar, scalar});
+  }
+}
+
+// A slot whose vector half, of opcode `kOp`, writes; its scalar half too where it has one. `kWhole`: the vector half
+// writes every component, and the scalar half nothing, as most slots do.
+template <uint32_t kOp, bool kWhole>
+void VectorStep(const BatchStep& step, ProgramBatch& batch) {
+  if constexpr (kWhole && !(kOp >= 20 && kOp <= 27)) {
+    const Rows a = StepSource(step, 0), b = StepSource(step, 1), c = StepSource(step, 2);
+    const Rows result = VectorResult(kOp, a, b, c);
+    Rows& to = *step.vectorTo;
+    if (!step.vectorClamp) {
+      to = result;
+      return;
+    }
+#pragma GCC unroll 4
+    for (uint32_t i = 0; i < 4; ++i) to[i] = Clamp01(result[i]);
+    return;
+  }
+  const LaneRow scalar = step.scalar != nullptr ? step.scalar(step, batch) : LaneRow{};
+  Rows vector;
+  if constexpr (kOp >= 20 && kOp <= 23) {
+    const LaneRow pushed = PushResult(kOp, StepSource(step, 0)[0], StepSource(step, 1)[0]);
+    vector = {pushed, pushed, pushed, pushed};
+  } else {
+    vector = VectorResult(kOp, StepSource(step, 0), StepSource(step, 1), StepSource(step, 2));
+    if constexpr (kOp >= 24 && kOp <= 27) {
+      LaneRowMask kills{};
+      for (uint32_t i = 0; i < 4; ++i) {
+        if ((step.vectorMask >> i & 1) != 0) kills |= vector[i] != 0;
+      }
+      batch.killed |= LaneBits(kills);
+    }
+  }
+  WriteMasked(*step.vectorTo, step.vectorMask, step.vectorClamp, vector);
+  if (step.scalar != nullptr) WriteScalar(step, batch, scalar);
+}
+
+// A slot whose scalar half alone writes.
+void ScalarOnlyStep(const BatchStep& step, ProgramBatch& batch) { WriteScalar(step, batch, step.scalar(step, batch)); }
+
+template <bool kWhole, uint32_t... kOps>
+constexpr std::array<BatchStep::Run, sizeof...(kOps)> VectorSteps(std::integer_sequence<uint32_t, kOps...>) {
+  return {&VectorStep<kOps, kWhole>...};
+}
+template <uint32_t... kOps>
+constexpr std::array<BatchStep::Scalar, sizeof...(kOps)> ScalarSteps(std::integer_sequence<uint32_t, kOps...>) {
+  return {&ScalarStep<kOps>...};
+}
+constexpr auto kVectorSteps = VectorSteps<false>(std::make_integer_sequence<uint32_t, 30>{});
+constexpr auto kWholeVectorSteps = VectorSteps<true>(std::make_integer_sequence<uint32_t, 30>{});
+constexpr auto kScalarSteps = ScalarSteps(std::make_integer_sequence<uint32_t, 41>{});
+// A copy's value is its first source, as the larger of it and itself is, bit for bit.
+constexpr uint32_t kCopyOp = 29;
 
 }  // namespace
 
@@ -348,6 +430,64 @@ void RunAlu(const AluSlot& alu, const ProgramBank& bank, ProgramBatch& batch) {
   } else if (alu.scalarMask != 0) {
     WriteMasked(target(alu.scalarDest), alu.scalarMask, alu.scalarClamp, {scalar, scalar, scalar, scalar});
   }
+}
+
+std::optional<BatchProgram> PrepareBatch(const ProgramCode& code, const ProgramBank& bank, ProgramBatch& batch) {
+  if (bank.spread == nullptr || !RunsInLockstep(code)) return std::nullopt;
+  static const LaneRow kUnread{};
+  BatchProgram program;
+  const auto raw = [&](const AluSource& source) -> const Rows& {
+    if (source.from == AluSource::From::kTemporary) return batch.registers[source.index].component;
+    return (source.from == AluSource::From::kConstant ? bank.spread->constants[source.index]
+                                                      : bank.spread->literals[source.index])
+        .component;
+  };
+  const auto target = [&](const AluSlot& alu, uint32_t number) -> Rows* {
+    if (!alu.exported) return &batch.registers[number].component;
+    program.exports |= uint64_t{1} << number;
+    return &batch.exports[number].component;
+  };
+  for (const uint32_t n : code.straight->slots) {
+    const Slot& slot = code.slots[n];
+    BatchStep& step = program.steps.emplace_back();
+    if (slot.kind == Slot::Kind::kFetch) {
+      step.fetch = &slot.fetch;
+      continue;
+    }
+    const AluSlot& alu = slot.alu;
+    for (uint32_t k = 0; k < 3; ++k) {
+      const AluSource& source = alu.sources[k];
+      const bool read = (alu.vectorReads >> k & 1) != 0 || (alu.copies && k == 0);
+      for (uint32_t i = 0; i < 4; ++i) {
+        step.in[k][i] = !read ? &kUnread : source.plain ? &raw(source)[i] : &raw(source)[source.swizzle[i]];
+      }
+      step.clearSign[k] = read && !source.plain ? source.clearSign : 0;
+      step.flipSign[k] = read && !source.plain ? source.flipSign : 0;
+    }
+    if (alu.scalarMask != 0) {
+      const AluSource& third = alu.sources[2];
+      step.scalar = kScalarSteps[alu.scalarOp];
+      step.scalarFirst = &raw(third)[alu.scalarFirst];
+      step.scalarSecond = &raw(third)[alu.scalarSecond];
+      step.scalarClearSign = third.clearSign;
+      step.scalarFlipSign = third.flipSign;
+      step.scalarMask = alu.scalarMask;
+      step.scalarClamp = alu.scalarClamp;
+      if (!alu.fogShare) step.scalarTo = target(alu, alu.scalarDest);
+    }
+    if (alu.vectorMask != 0) {
+      const bool whole = alu.vectorMask == 0xF && alu.scalarMask == 0;
+      step.run = (whole ? kWholeVectorSteps : kVectorSteps)[alu.copies ? kCopyOp : alu.vectorOp];
+      step.vectorTo = target(alu, alu.vectorDest);
+      step.vectorMask = alu.vectorMask;
+      step.vectorClamp = alu.vectorClamp;
+    } else if (alu.scalarMask != 0) {
+      step.run = ScalarOnlyStep;
+    } else {
+      program.steps.pop_back();  // A slot that writes nothing.
+    }
+  }
+  return program;
 }
 
 }  // namespace sim::g4

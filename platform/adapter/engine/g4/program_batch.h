@@ -96,6 +96,19 @@ inline void LoadLanes(BatchVector& dest, const std::array<const Vector*, kBatchL
   dest.component[3] = PickLanes<2, 3, 6, 7>(zw01, zw23);
 }
 
+// Each lane's own value of a register of every lane: the rows turned back into lanes.
+inline void StoreLanes(const BatchVector& from, std::array<Vector, kBatchLanes>& lanes) {
+  static_assert(kBatchLanes == 4);
+  const std::array<LaneRow, 4>& c = from.component;
+  const LaneRow xy01 = PickLanes<0, 4, 1, 5>(c[0], c[1]);
+  const LaneRow xy23 = PickLanes<2, 6, 3, 7>(c[0], c[1]);
+  const LaneRow zw01 = PickLanes<0, 4, 1, 5>(c[2], c[3]);
+  const LaneRow zw23 = PickLanes<2, 6, 3, 7>(c[2], c[3]);
+  const std::array<LaneRow, 4> v = {PickLanes<0, 1, 4, 5>(xy01, zw01), PickLanes<2, 3, 6, 7>(xy01, zw01),
+                                    PickLanes<0, 1, 4, 5>(xy23, zw23), PickLanes<2, 3, 6, 7>(xy23, zw23)};
+  for (uint32_t lane = 0; lane < 4; ++lane) std::memcpy(lanes[lane].data(), &v[lane], sizeof(LaneRow));
+}
+
 // Whether the program's lanes can run in lockstep, as the header says.
 bool RunsInLockstep(const ProgramCode& code);
 
@@ -212,6 +225,42 @@ bool RunFetch(const FetchSlot& fetch, const ProgramCode& code, ProgramBatch& bat
   return batch.fault = code.Fault(fetch.fault), false;
 }
 
+// A lockstep program made ready once for one batch and one bank whose constants are spread, as a draw runs its
+// batches: each ALU slot a step that knows where each component it reads and writes lies and runs its operations
+// without asking again which they are; each fetch slot a step that runs it as RunFetch does.
+struct BatchStep {
+  using Run = void (*)(const BatchStep& step, ProgramBatch& batch);
+  using Scalar = LaneRow (*)(const BatchStep& step, ProgramBatch& batch);
+  Run run = nullptr;  // None for a fetch.
+  const FetchSlot* fetch = nullptr;
+  // Each component that the vector half reads of each source, after its swizzle, and the sign bits that the
+  // source's modifiers clear and then flip.
+  std::array<std::array<const LaneRow*, 4>, 3> in{};
+  std::array<uint32_t, 3> clearSign{};
+  std::array<uint32_t, 3> flipSign{};
+  // The scalar half's two operands, both components of the third source, with that source's modifiers.
+  Scalar scalar = nullptr;  // None where the scalar half writes nothing.
+  const LaneRow* scalarFirst = nullptr;
+  const LaneRow* scalarSecond = nullptr;
+  uint32_t scalarClearSign = 0;
+  uint32_t scalarFlipSign = 0;
+  std::array<LaneRow, 4>* vectorTo = nullptr;
+  std::array<LaneRow, 4>* scalarTo = nullptr;  // None where the scalar half gives the fog share.
+  uint8_t vectorMask = 0;
+  uint8_t scalarMask = 0;
+  bool vectorClamp = false;
+  bool scalarClamp = false;
+};
+
+struct BatchProgram {
+  std::vector<BatchStep> steps;
+  uint64_t exports = 0;  // The export registers that some step writes, one bit each.
+};
+
+// The steps of a program for which RunsInLockstep holds, reading and writing `batch`; none where the bank's constants
+// are not spread. The steps hold on to the batch and the bank, which must outlive them.
+std::optional<BatchProgram> PrepareBatch(const ProgramCode& code, const ProgramBank& bank, ProgramBatch& batch);
+
 // Runs a program for which RunsInLockstep holds to its end, after the caller has loaded the registers.
 template <typename Environment>
 bool RunProgram(const ProgramCode& code, const ProgramBank& bank, ProgramBatch& batch, Environment& environment) {
@@ -226,6 +275,27 @@ bool RunProgram(const ProgramCode& code, const ProgramBank& bank, ProgramBatch& 
     if (slot.kind == Slot::Kind::kAlu) {
       RunAlu(slot.alu, bank, batch);
     } else if (!RunFetch(slot.fetch, code, batch, environment)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The same through the steps that PrepareBatch made for this batch: what it gives is what RunProgram gives, but for
+// the exports of a run that fails, which no caller reads.
+template <typename Environment>
+bool RunProgram(const BatchProgram& program, const ProgramCode& code, ProgramBatch& batch, Environment& environment) {
+  batch.exported = program.exports;
+  for (uint64_t bits = program.exports; bits != 0; bits &= bits - 1) batch.exports[std::countr_zero(bits)] = {};
+  batch.fogShared = false;
+  batch.killed = 0;
+  for (std::vector<FetchCoordinates>& fetched : batch.fetchedCoordinates) fetched.clear();
+  batch.fault = {};
+  batch.textureLod = LaneRow{};
+  for (const BatchStep& step : program.steps) {
+    if (step.run != nullptr) {
+      step.run(step, batch);
+    } else if (!RunFetch(*step.fetch, code, batch, environment)) {
       return false;
     }
   }

@@ -22,7 +22,10 @@ const texture::Sampler* TextureFetches::MakeSampler(Reading reading, uint32_t co
   std::optional<std::optional<texture::Sampler>>& slot = samplers_[SlotOf(reading)][constant % kConstants];
   const std::optional<std::array<uint32_t, ShaderState::kFetchDwords>> words = state_.FetchConstant(constant);
   std::optional<texture::Sampler> sampler;
-  if (words) sampler = g4::SamplerOf(chip_, *words, unknown_, reading);
+  if (words) {
+    sampler = g4::SamplerOf(chip_, *words, unknown_, reading,
+                            reading == Reading::kTexels ? &tiled_[constant % kConstants] : nullptr);
+  }
   unknown_.Note(!words, "fetch constant: none");
   slot.emplace(std::move(sampler));
   return *slot ? &**slot : nullptr;
@@ -34,7 +37,10 @@ Vector TextureFetches::Sample(FetchSlot::Kind kind, uint32_t constant, const Vec
   if (found == nullptr) return {0, 0, 0, 1};
   const texture::Sampler& sampler = *found;
   Vector sampled;
-  if (!sampler.CubeMap()) {
+  const std::optional<TiledSampler>& tiled = tiled_[constant % kConstants];
+  if (kind == FetchSlot::Kind::kTexture && tiled) {
+    sampled = tiled->Sample({.at = {at[0], at[1], at[2]}, .perX = change.perX, .perY = change.perY, .lod = lod});
+  } else if (!sampler.CubeMap()) {
     sampled = sampler.Sample({.at = {at[0], at[1], at[2]}, .perX = change.perX, .perY = change.perY, .lod = lod});
   } else {
     // A cube map's coordinates are a place on a face and the face; the sampler takes the direction through it.

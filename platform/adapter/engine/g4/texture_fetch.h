@@ -48,6 +48,8 @@ class TextureFetches {
   UnknownField unknown_;
   // By reading, then constant: absent until a fetch names it, then the sampler if there is one.
   std::array<std::array<std::optional<std::optional<texture::Sampler>>, kConstants>, 2> samplers_;
+  // The card's own sampler of a constant's texels, where it takes the texture.
+  std::array<std::optional<TiledSampler>, kConstants> tiled_;
 };
 
 }  // namespace sim::g4

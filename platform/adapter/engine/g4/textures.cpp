@@ -15,19 +15,10 @@
 namespace sim::g4 {
 namespace {
 
-constexpr uint32_t kPipes = 4;
-constexpr uint32_t kPixelsPerTile = 64;
 constexpr uint32_t kTileRows = 32;  // A tiled surface's rows come in runs of this many.
 constexpr uint32_t kPitchUnit = 32;
 
 uint32_t Bits(uint32_t word, uint32_t low, uint32_t width) { return word >> low & ((1ull << width) - 1); }
-
-// The byte of pixel (x, y) within the interleave of tiles, for a pitch in pixels and tiles of `tileBytes`.
-uint32_t TileOffset(uint32_t x, uint32_t y, uint32_t pitch, uint32_t tileBytes) {
-  const uint32_t d = ((y >> 1 & 3) << 3 | (x & 7)) * tileBytes / kPixelsPerTile;
-  return ((pitch >> 5) * (y >> 5) + (x >> 5)) * tileBytes * 8 / kPipes +
-         ((((x / 8) & 3) / kPipes) << 1 | (y >> 3 & 1)) * tileBytes + ((y & 1) | (d >> 4) << 1) * 16 + (d & 15);
-}
 
 // An unsigned fraction of `width` bits as a float: the field over the largest field. Fields of up to a byte are looked
 // up, each entry the same division done once.
@@ -150,6 +141,7 @@ constexpr uint32_t kExtendedFilter = 2;
 
 // The dimension field of a texture constant.
 constexpr uint32_t k1D = 0;
+constexpr uint32_t k2D = 1;
 constexpr uint32_t kVolume = 2;
 constexpr uint32_t kCube = 3;
 
@@ -211,16 +203,12 @@ texture::LevelShape LevelShapeOf(const ChainShape& chain, uint32_t level, const 
 }  // namespace
 
 uint32_t TiledPlace(const Surface& surface, uint32_t x, uint32_t y) {
-  const uint32_t tileBytes = surface.bytesPerPixel * kPixelsPerTile;
   const uint32_t pitch = surface.bytesPerPixel != 0 ? surface.pitch / surface.bytesPerPixel : 0;
-  const uint32_t c = TileOffset(x, y, pitch, tileBytes);
-  const uint32_t f = (x >> 3) + ((y >> 3 & 1) != 0 ? kPipes >> 1 : 0);
-  return (kPipes * ((c >> 6) % (32 / kPipes)) + (y >> 4 & 1) * 32 + f % kPipes) * 64 + (c * kPipes * 2 & ~0xFFFu) +
-         c % 64;
+  return TiledPlaceOf(x, y, pitch, surface.bytesPerPixel);
 }
 
 std::optional<texture::Sampler> SamplerOf(const Chip& chip, const FetchConstant& constant, UnknownField& unknown,
-                                          Reading reading) {
+                                          Reading reading, std::optional<TiledSampler>* own) {
   const uint32_t d0 = constant[0], d1 = constant[1], d2 = constant[2], d3 = constant[3], d4 = constant[4],
                  d5 = constant[5];
   const uint32_t format = Bits(d1, 0, 6);
@@ -341,6 +329,24 @@ std::optional<texture::Sampler> SamplerOf(const Chip& chip, const FetchConstant&
       address += chain.faces * levels.back().faceBytes;
     }
     levels.push_back({address, shape, faceBytes});
+  }
+  if (own != nullptr && chain.tiled && dimension == k2D && !common.decode &&
+      TiledSampler::Takes(filtering, common.code)) {
+    std::vector<TiledSampler::Level> together;
+    for (const Placed& placed : levels) {
+      const texture::LevelShape& shape = placed.shape;
+      const uint32_t length = shape.Bytes();
+      const std::span<const uint8_t> reached = chip.Reach(placed.address, length);
+      if (reached.size() != length) break;
+      together.push_back({.bytes = reached.data(),
+                          .size = length,
+                          .width = shape.width,
+                          .height = shape.height,
+                          .pitch = shape.Pitch(),
+                          .originX = shape.originX,
+                          .originY = shape.originY});
+    }
+    if (together.size() == levels.size()) own->emplace(filtering, std::move(together), common.code);
   }
   std::vector<texture::LevelImage> images;
   for (uint32_t face = 0; face < chain.faces; ++face) {

@@ -142,12 +142,19 @@ void ExpectSameOnEveryLane(const std::vector<std::byte>& image, Stream& stream, 
       }
     }
     ProgramBatch spreadBatch = batch;
+    // And through the steps made once for a batch, as a draw runs them.
+    ProgramBatch stepBatch = batch;
+    const std::optional<BatchProgram> steps = PrepareBatch(code, spreadBank, stepBatch);
+    ASSERT_TRUE(steps);
+    EXPECT_FALSE(PrepareBatch(code, bank, stepBatch)) << "a bank whose constants are not spread";
     ASSERT_TRUE(RunProgram(code, bank, batch, stream)) << batch.fault;
     ASSERT_TRUE(RunProgram(code, spreadBank, spreadBatch, stream)) << spreadBatch.fault;
+    ASSERT_TRUE(RunProgram(*steps, code, stepBatch, stream)) << stepBatch.fault;
+    EXPECT_EQ(stepBatch.killed, batch.killed);
     for (uint32_t lane = 0; lane < kBatchLanes; ++lane) {
       ASSERT_TRUE(RunProgram(code, bank, lanes[lane], stream)) << lanes[lane].fault;
-      for (const ProgramBatch* ran : {&batch, &spreadBatch}) {
-        const char* how = ran == &batch ? "" : ", spread constants";
+      for (const ProgramBatch* ran : {&batch, &spreadBatch, &stepBatch}) {
+        const char* how = ran == &batch ? "" : ran == &spreadBatch ? ", spread constants" : ", steps";
         uint64_t written = 0;
         lanes[lane].exports.ForEach([&](uint32_t number, const Vector& alone) {
           written |= uint64_t{1} << number;
@@ -169,6 +176,13 @@ TEST(Lockstep, EveryOperationGivesEachLaneWhatItsOwnRunGives) {
   const std::array<Source, 3> withConstants{Source{1, false, 3}, Source{0, true, 1}, Source{1, true, 0, true}};
   const std::array<Source, 3> constantThird{Source{2}, Source{1}, Source{0, true, 3, true}};
   for (uint32_t vectorOp = 0; vectorOp <= 29; ++vectorOp) {
+    // The vector half alone, which writes every component, clamped and not.
+    for (const bool clamp : {false, true}) {
+      Slot alone = Alu(vectorOp, 0, withConstants, clamp);
+      alone[0] &= ~(0xFu << 20);
+      ExpectSameOnEveryLane(Program({alone}), none,
+                            "vector " + std::to_string(vectorOp) + " alone" + (clamp ? ", clamped" : ""));
+    }
     // Each scalar operation beside it in turn; 4 is refused and 1, 3 and 26 read the run before.
     const uint32_t scalarOp = (vectorOp * 3) % 41;
     const uint32_t other = (vectorOp * 7 + 11) % 41;
@@ -187,6 +201,22 @@ TEST(Lockstep, EveryOperationGivesEachLaneWhatItsOwnRunGives) {
     ExpectSameOnEveryLane(Program({Alu(0, scalarOp, temporaries)}), none, "scalar " + std::to_string(scalarOp),
                           scalarOp == 23 || scalarOp == 24);
   }
+}
+
+// Lanes turned into rows and back give each lane's own value, component for component.
+TEST(Lockstep, LanesTurnedIntoRowsAndBackAreEachLanesOwn) {
+  std::array<Vector, kBatchLanes> lanes;
+  for (uint32_t lane = 0; lane < kBatchLanes; ++lane) {
+    for (uint32_t i = 0; i < 4; ++i) lanes[lane][i] = float(10 * lane + i);
+  }
+  BatchVector rows;
+  LoadLanes(rows, {&lanes[0], &lanes[1], &lanes[2], &lanes[3]});
+  for (uint32_t lane = 0; lane < kBatchLanes; ++lane) {
+    for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(rows.component[i][lane], float(10 * lane + i)) << lane << " " << i;
+  }
+  std::array<Vector, kBatchLanes> back;
+  StoreLanes(rows, back);
+  EXPECT_EQ(back, lanes);
 }
 
 TEST(Lockstep, ASlotReadsWhatTheSlotBeforeItWroteOnTheSameLane) {
@@ -341,24 +371,35 @@ TEST(Lockstep, EachPixelSamplesWithItsOwnNeighboursPlacesAndLevelOfDetail) {
     }
     if (lane != 2) batch.neighbours[lane] = {&neighbours[lane][0], &neighbours[lane][1]};
   }
+  // The same batch again through its steps, with the constants spread.
+  ProgramBatch stepBatch = batch;
+  SpreadBank spread;
+  Spread(bank, spread);
+  const std::optional<BatchProgram> steps =
+      PrepareBatch(code, ProgramBank{constants, literals, loops, &spread}, stepBatch);
+  ASSERT_TRUE(steps);
   Sampling none;
   ASSERT_TRUE(RunProgram(code, bank, batch, none)) << batch.fault;
+  ASSERT_TRUE(RunProgram(*steps, code, stepBatch, none)) << stepBatch.fault;
   for (uint32_t lane = 0; lane < kBatchLanes; ++lane) {
     SCOPED_TRACE("lane " + std::to_string(lane));
     Sampling own{lane != 2 ? &neighbours[lane] : nullptr};
     ProgramLane& alone = lanes[lane];
     ASSERT_TRUE(RunProgram(code, bank, alone, own)) << alone.fault;
-    for (const uint32_t number : {0u, 1u}) {
-      const Vector* expected = alone.exports.Find(number);
-      ASSERT_NE(expected, nullptr);
-      ASSERT_NE(batch.exported >> number & 1, 0u);
-      const Vector together = ProgramBatch::Lane(batch.exports[number], lane);
-      for (uint32_t i = 0; i < 4; ++i) EXPECT_PRED2(Same, together[i], (*expected)[i]) << number << " " << i;
+    for (const ProgramBatch* ran : {&batch, &stepBatch}) {
+      SCOPED_TRACE(ran == &batch ? "slots" : "steps");
+      for (const uint32_t number : {0u, 1u}) {
+        const Vector* expected = alone.exports.Find(number);
+        ASSERT_NE(expected, nullptr);
+        ASSERT_NE(ran->exported >> number & 1, 0u);
+        const Vector together = ProgramBatch::Lane(ran->exports[number], lane);
+        for (uint32_t i = 0; i < 4; ++i) EXPECT_PRED2(Same, together[i], (*expected)[i]) << number << " " << i;
+      }
+      EXPECT_EQ(ran->killed >> lane & 1, alone.killed ? 1u : 0u);
+      ASSERT_TRUE(alone.fogShare && ran->fogShared);
+      EXPECT_PRED2(Same, ran->fogShare[lane], *alone.fogShare);
+      EXPECT_EQ(ran->fetchedCoordinates[lane], alone.fetchedCoordinates);
     }
-    EXPECT_EQ(batch.killed >> lane & 1, alone.killed ? 1u : 0u);
-    ASSERT_TRUE(alone.fogShare && batch.fogShared);
-    EXPECT_PRED2(Same, batch.fogShare[lane], *alone.fogShare);
-    EXPECT_EQ(batch.fetchedCoordinates[lane], alone.fetchedCoordinates);
   }
   // The values chosen kill some lanes and keep others.
   EXPECT_NE(batch.killed, 0u);

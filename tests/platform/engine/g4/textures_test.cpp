@@ -5,7 +5,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
 #include <cstring>
+#include <limits>
+#include <vector>
 
 #include "platform/adapter/adapter.h"
 #include "platform/machine/machine.h"
@@ -167,6 +171,76 @@ TEST_F(TextureConstant, ATiledTextureIsReadThroughItsTiles) {
     EXPECT_THAT(got, ElementsAre(FloatEq(x / 255.0f), FloatEq(y / 255.0f), 0, 1)) << x << ", " << y;
   }
   EXPECT_NE(g4::TiledPlace(surface, 9, 3), (3 * kSide + 9) * 4) << "the tiles move a texel from its linear place";
+}
+
+// The card's own sampler of a tiled chain of four-byte texels places each texel where TiledPlace does, and samples
+// every filter, wrap and level of detail as the units' sampler does, bit for bit; one with anisotropy, or of other
+// texels, is left to the units' sampler.
+TEST_F(TextureConstant, TheCardsOwnSamplerOfATiledChainSamplesAsTheUnitsSamplerDoes) {
+  for (const uint32_t pitch : {32u, 64u, 96u, 256u, 8192u}) {
+    for (const uint32_t origin : {0u, 16u}) {
+      const g4::TiledSampler::Level level{
+          .width = 1, .height = 1, .pitch = 4 * pitch, .originX = origin, .originY = origin / 2};
+      const Surface surface{.pitch = 4 * pitch, .bytesPerPixel = 4};
+      for (uint32_t y = 0; y < 300; y += 1 + y / 64) {
+        for (uint32_t x = 0; x < 600; ++x) {
+          ASSERT_EQ(g4::TiledSampler::PlaceOfTexel(level, x, y), g4::TiledPlace(surface, x + origin, y + origin / 2))
+              << x << ", " << y << ", pitch " << pitch;
+        }
+      }
+    }
+  }
+
+  constexpr uint32_t kMipOffset = 0x40000;
+  std::vector<uint8_t> noise(0x80000);
+  uint32_t seed = 12345;
+  const auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+  for (uint8_t& byte : noise) byte = static_cast<uint8_t>(next() >> 24);
+  Put(0, noise.data(), noise.size());
+  const auto unit = [&] { return static_cast<float>(next() >> 8) / 16777216.0f; };
+  struct Case {
+    uint32_t width, height, wrapS, wrapT, magnify, minify, mip;
+  };
+  for (const Case& c : {Case{64, 64, 0, 0, 1, 1, 1}, Case{64, 64, 2, 0, 0, 1, 0}, Case{64, 32, 0, 2, 1, 0, 1},
+                        Case{48, 40, 0, 0, 1, 1, 1}, Case{48, 40, 2, 2, 0, 0, 0}, Case{128, 16, 0, 0, 1, 1, 2},
+                        Case{32, 64, 0, 0, 0, 1, 2}, Case{16, 16, 2, 0, 1, 0, 1}}) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " wraps " << c.wrapS << c.wrapT << " filters "
+                                    << c.magnify << c.minify << c.mip);
+    FetchConstant constant = Constant(6, c.width, c.height, {0, 1, 2, 3}, c.wrapS, c.wrapT, false, true);
+    constant[3] |= c.magnify << 19 | c.minify << 21 | c.mip << 23;
+    constant[4] = 6u << 6;
+    constant[5] = chip.VideoMemoryBase() + kTexture + kMipOffset;
+    UnknownField unknown;
+    std::optional<g4::TiledSampler> own;
+    const std::optional<texture::Sampler> units = g4::SamplerOf(chip, constant, unknown, g4::Reading::kTexels, &own);
+    ASSERT_TRUE(units);
+    ASSERT_TRUE(own);
+    EXPECT_FALSE(unknown) << unknown.Field();
+    for (uint32_t n = 0; n < 400; ++n) {
+      // Places on and beyond the texture, each moving by less than a texel a pixel up to many.
+      const float scale = std::exp2(unit() * 12 - 9);
+      texture::SamplePoint point{.at = {unit() * 5 - 2, unit() * 5 - 2, 0},
+                                 .perX = {(unit() - 0.5f) * scale, (unit() - 0.5f) * scale, 0},
+                                 .perY = {(unit() - 0.5f) * scale, (unit() - 0.5f) * scale, 0}};
+      if (n % 7 == 0) point.lod = unit() * 9 - 2;
+      if (n % 11 == 0) point.at[0] = std::numeric_limits<float>::quiet_NaN();
+      const texture::Rgba want = units->Sample(point), got = own->Sample(point);
+      for (uint32_t i = 0; i < 4; ++i) {
+        ASSERT_EQ(std::bit_cast<uint32_t>(got[i]), std::bit_cast<uint32_t>(want[i]))
+            << "sample " << n << " component " << i << ": " << got[i] << " against " << want[i];
+      }
+    }
+  }
+
+  // Anisotropy, and texels of another size, are the units' sampler's alone.
+  for (const auto& [format, anisotropy] : {std::pair{6u, 3u}, std::pair{2u, 0u}}) {
+    FetchConstant constant = Constant(format, 64, 64, {0, 1, 2, 3}, 0, 0, true, true);
+    constant[3] |= 1u << 23 | anisotropy << 25;
+    UnknownField unknown;
+    std::optional<g4::TiledSampler> own;
+    EXPECT_TRUE(g4::SamplerOf(chip, constant, unknown, g4::Reading::kTexels, &own));
+    EXPECT_FALSE(own) << format;
+  }
 }
 
 // A tiled texture with a side of at most 16 texels keeps its base level in the mip tail, 16 texels along its longer
