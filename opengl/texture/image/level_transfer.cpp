@@ -3,10 +3,12 @@
 #include "common/numeric.h"
 #include "opengl/context/context.h"
 #include "opengl/context/gl_error.h"
+#include "opengl/state/pixel_state.h"
 #include "opengl/state/texture_object.h"
 #include "opengl/texture/image/upload.h"
 #include "opengl/texture/rect/read_pixels.h"
 #include "opengl/texture/span/image_transfer.h"
+#include "opengl/texture/span/pipeline.h"
 
 namespace zrv::gl {
 namespace {
@@ -32,6 +34,27 @@ TextureRegion BlocksAround(const TextureRegion& region, const TextureLevel& leve
   const int32_t right = std::min(AlignUp(region.x + region.width, kBlockEdge), level.width);
   const int32_t top = std::min(AlignUp(region.y + region.height, kBlockEdge), level.height);
   return {x, y, region.z, right - x, top - y, region.depth};
+}
+
+// Values of these types may lie outside [0, 1], and the transfer clamps them.
+bool IsSignedIntegerType(GLenum type) { return type == GL_BYTE || type == GL_SHORT || type == GL_INT; }
+
+// The commonest upload by far is an image in the level's own format and type, which the transfer leaves alone: the
+// pipeline would copy its bytes, and this finds that out and copies them without building one.
+bool CopiedAsTheyAre(GlContext& ctx, const TextureObject& texture, const TextureRegion& region,
+                     const ClientPixels& client, DestinationLayout destination) {
+  if (texture.uploadProc != TexTransferToLevel || !client.pixels || !destination.address) return false;
+  if (client.format != destination.format || client.type != destination.type || client.type == GL_BITMAP ||
+      IsSignedIntegerType(client.type) || PixTransferChanges(ctx, client.format)) {
+    return false;
+  }
+  SourceLayout source{{.format = client.format, .type = client.type}};
+  PixLoadStoreState(source, client.packed ? kTightPixelStore : ctx.pixel->unpack, region.width, region.height);
+  source.start = static_cast<const std::byte*>(client.pixels) + PixCompleteLayout(source, texture.dimensions);
+  destination.start = static_cast<std::byte*>(destination.address) + PixCompleteLayout(destination, texture.dimensions);
+  if (source.SwapsBytes() || destination.SwapsBytes()) return false;
+  PixCopyImage(ctx, source, destination, region.width, region.height, region.depth);
+  return true;
 }
 
 }  // namespace
@@ -81,6 +104,7 @@ void TexCopyFramebufferToLevel(GlContext& ctx, ImageDescriptor& descriptor, Text
 
 void TexUnpackInto(GlContext& ctx, TextureObject& texture, int level, const TextureRegion& region,
                    const ClientPixels& client, const DestinationLayout& destination) {
+  if (CopiedAsTheyAre(ctx, texture, region, client, destination)) return;
   ImageDescriptor descriptor{.destination = destination, .dimensionCount = texture.dimensions};
   PixSetupUnpackDescriptor(ctx, descriptor, region.width, region.height, region.depth, client.format, client.type,
                            client.pixels, client.packed);

@@ -1,4 +1,6 @@
 #include <climits>
+#include <functional>
+#include <vector>
 
 #include "opengl/base/implementation_limits.h"
 #include "opengl/base/limits.h"
@@ -51,6 +53,102 @@ TEST_F(TextureUpdates, ARefusedUpdateLeavesTheLevelAsItWas) {
   EXPECT_EQ(TakeError(), GL_INVALID_OPERATION);
   EXPECT_THAT(Read(), Each(kOpaqueRed));
   EXPECT_EQ(Level(1).baseFormat, GL_DEPTH_COMPONENT);
+}
+
+// An image in the level's own format and type is copied as it is only while the transfer and the unpack state leave
+// it alone: each change below, made after such an upload, has to reach the next one, and so does its undoing.
+TEST_F(TextureUpdates, EveryChangeOfTheTransferOrTheUnpackStateReachesTheNextUpdate) {
+  using Bytes = std::vector<uint8_t>;
+  const Bytes given{200, 10, 100, 255, 40, 80, 120, 160};
+  const GLfloat swapRedAndGreen[16] = {0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  const GLfloat fullRed[2] = {1, 1};
+  const auto inColorMatrix = [](auto change) {
+    glMatrixMode(GL_COLOR);
+    change();
+    glMatrixMode(GL_MODELVIEW);
+  };
+  const auto nothing = [] {};
+  // Each change follows an upload under the state that `prepare` leaves, which is the identity.
+  const struct {
+    const char* name;
+    std::function<void()> prepare, change, undo;
+    Bytes stored;
+  } cases[] = {
+      {"red scale",
+       nothing,
+       [] { glPixelTransferf(GL_RED_SCALE, 0.5f); },
+       [] { glPixelTransferf(GL_RED_SCALE, 1); },
+       {100, 10, 100, 255, 20, 80, 120, 160}},
+      {"alpha bias",
+       nothing,
+       [] { glPixelTransferf(GL_ALPHA_BIAS, -1); },
+       [] { glPixelTransferf(GL_ALPHA_BIAS, 0); },
+       {200, 10, 100, 0, 40, 80, 120, 0}},
+      {"colour map",
+       nothing,
+       [&] { glPixelMapfv(GL_PIXEL_MAP_R_TO_R, 2, fullRed), glPixelTransferi(GL_MAP_COLOR, 1); },
+       [] { glPixelTransferi(GL_MAP_COLOR, 0); },
+       {255, 0, 0, 0, 255, 0, 0, 0}},  // the other maps hold one 0
+      {"loaded colour matrix",
+       nothing,
+       [&] { inColorMatrix([&] { glLoadMatrixf(swapRedAndGreen); }); },
+       [&] { inColorMatrix(glLoadIdentity); },
+       {10, 200, 100, 255, 80, 40, 120, 160}},
+      {"popped colour matrix",
+       [&] { inColorMatrix([] { glScalef(1, 1, 0.5f), glPushMatrix(), glLoadIdentity(); }); },
+       [&] { inColorMatrix(glPopMatrix); },
+       [&] { inColorMatrix(glLoadIdentity); },
+       {200, 10, 50, 255, 40, 80, 60, 160}},
+      {"post-matrix scale",
+       nothing,
+       [] { glPixelTransferf(GL_POST_COLOR_MATRIX_GREEN_SCALE, 0); },
+       [] { glPixelTransferf(GL_POST_COLOR_MATRIX_GREEN_SCALE, 1); },
+       {200, 0, 100, 255, 40, 0, 120, 160}},
+      {"popped attributes",
+       [] { glPixelTransferf(GL_BLUE_SCALE, 0), glPushAttrib(GL_PIXEL_MODE_BIT), glPixelTransferf(GL_BLUE_SCALE, 1); },
+       glPopAttrib,
+       [] { glPixelTransferf(GL_BLUE_SCALE, 1); },
+       {200, 10, 0, 255, 40, 80, 0, 160}},
+      {"skipped pixel",
+       nothing,
+       [] { glPixelStorei(GL_UNPACK_SKIP_PIXELS, 1); },
+       [] { glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0); },
+       {40, 80, 120, 160, 0, 0, 0, 0}},
+  };
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 2, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  const auto upload = [&] {
+    Bytes padded = given;
+    padded.resize(16);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 2, 1, GL_RGBA, GL_UNSIGNED_BYTE, padded.data());
+    const std::byte* image = Level().image;
+    return Bytes(reinterpret_cast<const uint8_t*>(image), reinterpret_cast<const uint8_t*>(image) + given.size());
+  };
+  for (const auto& row : cases) {
+    row.prepare();
+    EXPECT_EQ(upload(), given) << row.name;
+    row.change();
+    EXPECT_EQ(upload(), row.stored) << row.name;
+    row.undo();
+    EXPECT_EQ(upload(), given) << row.name;
+  }
+
+  // Depths: the transfer's own scale, and bytes swapped in the client's words.
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, 2, 1, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
+  const std::vector<uint16_t> depths{0x1234, 0x8000};
+  const auto uploadDepths = [&] {
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 2, 1, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, depths.data());
+    const auto* image = reinterpret_cast<const uint16_t*>(Level().image);
+    return std::vector<uint16_t>(image, image + depths.size());
+  };
+  EXPECT_EQ(uploadDepths(), depths);
+  glPixelStorei(GL_UNPACK_SWAP_BYTES, 1);
+  EXPECT_THAT(uploadDepths(), ElementsAre(0x3412, 0x0080));
+  glPixelStorei(GL_UNPACK_SWAP_BYTES, 0);
+  EXPECT_EQ(uploadDepths(), depths);
+  glPixelTransferf(GL_DEPTH_SCALE, 0);
+  EXPECT_THAT(uploadDepths(), ElementsAre(0, 0));
+  glPixelTransferf(GL_DEPTH_SCALE, 1);
+  EXPECT_EQ(uploadDepths(), depths);
 }
 
 TEST_F(TextureUpdates, CompressedLevelsOfEveryShapeTakeUpdates) {
