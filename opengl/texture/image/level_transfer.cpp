@@ -1,9 +1,12 @@
 #include "opengl/texture/image/level_transfer.h"
 
+#include <algorithm>
+
 #include "common/numeric.h"
 #include "opengl/context/context.h"
 #include "opengl/context/gl_error.h"
 #include "opengl/state/pixel_state.h"
+#include "opengl/state/proc_slots.h"
 #include "opengl/state/texture_object.h"
 #include "opengl/texture/image/upload.h"
 #include "opengl/texture/rect/read_pixels.h"
@@ -39,25 +42,52 @@ TextureRegion BlocksAround(const TextureRegion& region, const TextureLevel& leve
 // Values of these types may lie outside [0, 1], and the transfer clamps them.
 bool IsSignedIntegerType(GLenum type) { return type == GL_BYTE || type == GL_SHORT || type == GL_INT; }
 
-// The commonest upload by far is an image in the level's own format and type, which the transfer leaves alone: the
-// pipeline would copy its bytes, and this finds that out and copies them without building one.
-bool CopiedAsTheyAre(GlContext& ctx, const TextureObject& texture, const TextureRegion& region,
-                     const ClientPixels& client, DestinationLayout destination) {
-  if (texture.uploadProc != TexTransferToLevel || !client.pixels || !destination.address) return false;
-  if (client.format != destination.format || client.type != destination.type || client.type == GL_BITMAP ||
-      IsSignedIntegerType(client.type) || PixTransferChanges(ctx, client.format)) {
-    return false;
-  }
-  SourceLayout source{{.format = client.format, .type = client.type}};
-  PixLoadStoreState(source, client.packed ? kTightPixelStore : ctx.pixel->unpack, region.width, region.height);
-  source.start = static_cast<const std::byte*>(client.pixels) + PixCompleteLayout(source, texture.dimensions);
-  destination.start = static_cast<std::byte*>(destination.address) + PixCompleteLayout(destination, texture.dimensions);
-  if (source.SwapsBytes() || destination.SwapsBytes()) return false;
-  PixCopyImage(ctx, source, destination, region.width, region.height, region.depth);
-  return true;
+// The rows of a client image follow each other without a gap, from its first byte: the unpack state skips nothing and
+// pads nothing. Bytes that it would swap count as a gap too.
+bool IsTight(const PixelStoreState& store, const TextureRegion& region, int dimensions, int32_t elementSize,
+             size_t rowBytes) {
+  return (!store.swapBytes || elementSize == 1) && (store.rowLength == 0 || store.rowLength == region.width) &&
+         store.skipPixels == 0 && store.skipRows == 0 && (dimensions != 3 || store.skipImages == 0) &&
+         (region.depth <= 1 || store.imageHeight == 0 || store.imageHeight == region.height) &&
+         AlignDown<size_t>(rowBytes, store.alignment) == rowBytes;
 }
 
 }  // namespace
+
+bool TexCopyIntoLevel(GlContext& ctx, TextureObject& texture, int index, const TextureRegion& region,
+                      const ClientPixels& client) {
+  TextureLevel& level = *texture.levels[index];
+  const TexelFormat& texels = *level.texelFormat;
+  if (level.compressed || !level.image || !client.pixels || texture.uploadProc != TexTransferToLevel) return false;
+  if (client.format != texels.nativeFormat || client.type != texels.nativeType || client.type == GL_BITMAP ||
+      IsSignedIntegerType(client.type) || PixTransferChanges(ctx, client.format)) {
+    return false;
+  }
+  const int32_t elementSize = PixTypeSize(client.type);
+  const size_t groupBytes = size_t{1} * PixComponentCount(client.format, client.type) * elementSize;
+  const size_t rowBytes = groupBytes * region.width;
+  const PixelStoreState& store = client.packed ? kTightPixelStore : ctx.pixel->unpack;
+  if (!IsTight(store, region, texture.dimensions, elementSize, rowBytes)) return false;
+
+  // Where the level's rows lie, as TexelWindow describes them to the pixel path.
+  const size_t rowStride = AlignUp<size_t>(groupBytes * level.width, texels.rowAlignment);
+  const size_t imageStride = rowStride * level.height;
+  const size_t firstSlice = texture.dimensions == 3 ? region.z : 0;
+  std::byte* out = level.image + firstSlice * imageStride + region.y * rowStride + region.x * groupBytes;
+  const auto* in = static_cast<const std::byte*>(client.pixels);
+  for (int32_t slice = 0; slice < std::max(region.depth, 1); ++slice, out += imageStride) {
+    if (rowStride == rowBytes) {
+      ctx.procs->CopyMemoryBlock(out, in, rowBytes * region.height);
+      in += rowBytes * region.height;
+      continue;
+    }
+    for (int32_t row = 0; row < region.height; ++row, in += rowBytes) {
+      ctx.procs->CopyMemoryBlock(out + row * rowStride, in, rowBytes);
+    }
+  }
+  level.averageValid = false;
+  return true;
+}
 
 TextureRegion TexWholeImage(const TextureObject& texture, const TextureLevel& level) {
   // A 1D image with a border is the middle row of three.
@@ -104,7 +134,6 @@ void TexCopyFramebufferToLevel(GlContext& ctx, ImageDescriptor& descriptor, Text
 
 void TexUnpackInto(GlContext& ctx, TextureObject& texture, int level, const TextureRegion& region,
                    const ClientPixels& client, const DestinationLayout& destination) {
-  if (CopiedAsTheyAre(ctx, texture, region, client, destination)) return;
   ImageDescriptor descriptor{.destination = destination, .dimensionCount = texture.dimensions};
   PixSetupUnpackDescriptor(ctx, descriptor, region.width, region.height, region.depth, client.format, client.type,
                            client.pixels, client.packed);

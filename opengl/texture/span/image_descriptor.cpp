@@ -11,27 +11,20 @@
 namespace zrv::gl {
 namespace {
 
-void ResetConversionFlags(ImageDescriptor& descriptor) {
-  descriptor.zeroAlpha = descriptor.rawIntegers = false;
-  descriptor.clampColors = true;
-}
-
-}  // namespace
-
-void PixLoadStoreState(ImageLayout& layout, const PixelStoreState& store, int32_t width, int32_t height) {
+void LoadStoreState(ImageLayout& layout, const PixelStoreState& store, const ImageDescriptor& descriptor) {
   layout.swapBytes = store.swapBytes;
   layout.lsbFirst = store.lsbFirst;
   layout.skipPixels = store.skipPixels;
   layout.skipRows = store.skipRows;
   layout.skipImages = store.skipImages;
-  layout.rowLength = store.rowLength > 0 ? store.rowLength : width;
-  layout.imageHeight = store.imageHeight > 0 ? store.imageHeight : height;
+  layout.rowLength = store.rowLength > 0 ? store.rowLength : descriptor.width;
+  layout.imageHeight = store.imageHeight > 0 ? store.imageHeight : descriptor.height;
   layout.alignment = store.alignment;
 }
 
-// The products are unsigned because an application may leave values in the pixel-store state that are absurd but play
-// no part in this transfer.
-size_t PixCompleteLayout(ImageLayout& layout, int32_t dimensionCount) {
+// Answers how far the first pixel lies from the image's address. The products are unsigned because an application may
+// leave values in the pixel-store state that are absurd but play no part in this transfer.
+size_t CompleteLayout(ImageLayout& layout, int32_t dimensionCount) {
   const bool bitmap = layout.type == GL_BITMAP;
   layout.components = PixComponentCount(layout.format, layout.type);
   layout.elementSize = PixTypeSize(layout.type);
@@ -51,25 +44,31 @@ size_t PixCompleteLayout(ImageLayout& layout, int32_t dimensionCount) {
   return skippedImages * imageStride + layout.skipRows * rowStride + layout.BytesBefore(layout.skipPixels);
 }
 
+void ResetConversionFlags(ImageDescriptor& descriptor) {
+  descriptor.zeroAlpha = descriptor.rawIntegers = false;
+  descriptor.clampColors = true;
+}
+
+}  // namespace
+
 void PixLoadUnpackState(const GlContext& ctx, ImageDescriptor& descriptor, bool packed) {
-  PixLoadStoreState(descriptor.source, packed ? kTightPixelStore : ctx.pixel->unpack, descriptor.width,
-                    descriptor.height);
+  LoadStoreState(descriptor.source, packed ? kTightPixelStore : ctx.pixel->unpack, descriptor);
 }
 
 void PixLoadPackState(const GlContext& ctx, ImageDescriptor& descriptor) {
-  PixLoadStoreState(descriptor.destination, ctx.pixel->pack, descriptor.width, descriptor.height);
+  LoadStoreState(descriptor.destination, ctx.pixel->pack, descriptor);
 }
 
 void PixInitImageDescriptor(ImageDescriptor& descriptor) {
   SourceLayout& layout = descriptor.source;
-  const size_t offset = PixCompleteLayout(layout, descriptor.dimensionCount);
+  const size_t offset = CompleteLayout(layout, descriptor.dimensionCount);
   layout.start = layout.address ? static_cast<const std::byte*>(layout.address) + offset : nullptr;
   ResetConversionFlags(descriptor);
 }
 
 void PixComputeImageStart(ImageDescriptor& descriptor) {
   DestinationLayout& layout = descriptor.destination;
-  const size_t offset = PixCompleteLayout(layout, descriptor.dimensionCount);
+  const size_t offset = CompleteLayout(layout, descriptor.dimensionCount);
   layout.start = layout.address ? static_cast<std::byte*>(layout.address) + offset : nullptr;
   ResetConversionFlags(descriptor);
 }

@@ -12,7 +12,6 @@
 namespace zrv::gl {
 
 struct GlContext;
-struct PixelStoreState;
 
 inline constexpr int32_t kPixelsPerBitmapByte = 8;
 
@@ -98,11 +97,6 @@ struct ImageDescriptor {
 // and no skips, whatever the context's state.
 void PixLoadUnpackState(const GlContext& ctx, ImageDescriptor& descriptor, bool packed);
 void PixLoadPackState(const GlContext& ctx, ImageDescriptor& descriptor);
-
-// One layout alone: its pixel-store fields for an image of `width` by `height`, and then the fields derived from them,
-// with the bytes from the image's address to its first pixel as the answer.
-void PixLoadStoreState(ImageLayout& layout, const PixelStoreState& store, int32_t width, int32_t height);
-size_t PixCompleteLayout(ImageLayout& layout, int32_t dimensionCount);
 
 // Complete the source and the destination layout, from the format, type, address and pixel-store fields.
 void PixInitImageDescriptor(ImageDescriptor& descriptor);

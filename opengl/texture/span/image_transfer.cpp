@@ -16,21 +16,12 @@ bool IsTight(const ImageLayout& layout, int32_t width) {
   return layout.type != GL_BITMAP && layout.rowStride == layout.BytesBefore(width);
 }
 
-void CopySlice(const GlContext& ctx, const SourceLayout& source, const DestinationLayout& destination,
-               const std::byte* in, std::byte* out, int32_t width, int32_t height) {
-  const ptrdiff_t inStride = source.rowStride, outStride = destination.rowStride;
-  const ptrdiff_t rowBytes = source.BytesBefore(width);
-  if (inStride == outStride && inStride == rowBytes) return ctx.procs->CopyMemoryBlock(out, in, rowBytes * height);
-  for (int32_t row = 0; row < height; ++row)
-    ctx.procs->CopyMemoryBlock(out + row * outStride, in + row * inStride, rowBytes);
-}
-
 void TransferSlice(const GlContext& ctx, const ImageDescriptor& descriptor, const SpanPipeline& pipeline,
                    const std::byte* in, std::byte* out) {
-  if (pipeline.IsCopy()) {
-    return CopySlice(ctx, descriptor.source, descriptor.destination, in, out, descriptor.width, descriptor.height);
-  }
   const ptrdiff_t inStride = descriptor.source.rowStride, outStride = descriptor.destination.rowStride;
+  if (pipeline.IsCopy() && inStride == outStride && inStride == descriptor.source.BytesBefore(descriptor.width)) {
+    return ctx.procs->CopyMemoryBlock(out, in, inStride * descriptor.height);
+  }
   // Rows that follow each other without a gap on both sides are one long row to a lone stage, which then runs once
   // rather than once a row: for a small image the calls cost as much as the pixels.
   const int64_t pixels = int64_t{descriptor.width} * descriptor.height;
@@ -54,15 +45,6 @@ void PixTransferImage(GlContext& ctx, ImageDescriptor& descriptor, bool applyTra
   for (int32_t slice = 0; slice < std::max(descriptor.depth, 1); ++slice) {
     TransferSlice(ctx, descriptor, pipeline, source.start + slice * source.imageStride,
                   destination.start + slice * destination.imageStride);
-  }
-}
-
-void PixCopyImage(const GlContext& ctx, const SourceLayout& source, const DestinationLayout& destination, int32_t width,
-                  int32_t height, int32_t depth) {
-  if (width <= 0 || height <= 0 || !source.start || !destination.start) return;
-  for (int32_t slice = 0; slice < std::max(depth, 1); ++slice) {
-    CopySlice(ctx, source, destination, source.start + slice * source.imageStride,
-              destination.start + slice * destination.imageStride, width, height);
   }
 }
 

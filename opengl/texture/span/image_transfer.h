@@ -8,10 +8,6 @@ namespace zrv::gl {
 // The pixel-transfer state has a say only with `applyTransfer`.
 void PixTransferImage(GlContext& ctx, ImageDescriptor& descriptor, bool applyTransfer);
 
-// The transfer of an image whose two complete layouts hold the same bytes, without the pipeline that would find that.
-void PixCopyImage(const GlContext& ctx, const SourceLayout& source, const DestinationLayout& destination, int32_t width,
-                  int32_t height, int32_t depth);
-
 // The same for reading a texture back: floating-point texels reach a floating-point image unclamped.
 void PixTransferImageFromTexels(GlContext& ctx, ImageDescriptor& descriptor, bool applyTransfer);
 
