@@ -12,6 +12,7 @@
 #include "opengl/texture/rect/read_pixels.h"
 #include "opengl/texture/span/image_transfer.h"
 #include "opengl/texture/span/pipeline.h"
+#include "opengl/texture/span/stages.h"
 
 namespace zrv::gl {
 namespace {
@@ -52,38 +53,83 @@ bool IsTight(const PixelStoreState& store, const TextureRegion& region, int dime
          AlignDown<size_t>(rowBytes, store.alignment) == rowBytes;
 }
 
+ImageLayout Shape(GLenum format, GLenum type) { return {.format = format, .type = type}; }
+
+SpanStage DirectConverter(const ClientPixels& client, const TexelFormat& texels) {
+  return PixFindDirectConverter(Shape(client.format, client.type), Shape(texels.nativeFormat, texels.nativeType));
+}
+
+// The rows of a region of a level, where TexelWindow describes them to the pixel path, against tight client rows.
+struct LevelRows {
+  LevelRows(const TextureObject& texture, const TextureLevel& level, const TextureRegion& region, size_t inRow,
+            size_t outGroup)
+      : region(region),
+        inRow(inRow),
+        outRow(outGroup * region.width),
+        rowStride(AlignUp<size_t>(outGroup * level.width, level.texelFormat->rowAlignment)),
+        imageStride(rowStride * level.height),
+        first(level.image + (texture.dimensions == 3 ? region.z : 0) * imageStride + region.y * rowStride +
+              region.x * outGroup) {}
+
+  // `move`(to, from, pixels) for each run of pixels that lie together on both sides: a slice, or a row.
+  template <typename Mover>
+  void Move(const std::byte* in, Mover move) const {
+    std::byte* out = first;
+    for (int32_t slice = 0; slice < std::max(region.depth, 1); ++slice, out += imageStride) {
+      if (rowStride == outRow) {
+        move(out, in, size_t{1} * region.width * region.height);
+        in += inRow * region.height;
+        continue;
+      }
+      for (int32_t row = 0; row < region.height; ++row, in += inRow) move(out + row * rowStride, in, region.width);
+    }
+  }
+
+  const TextureRegion& region;
+  const size_t inRow;
+  const size_t outRow;
+  const size_t rowStride;
+  const size_t imageStride;
+  std::byte* const first;
+};
+
 }  // namespace
 
-bool TexCopyIntoLevel(GlContext& ctx, TextureObject& texture, int index, const TextureRegion& region,
-                      const ClientPixels& client) {
+bool TexStoreIntoLevel(GlContext& ctx, TextureObject& texture, int index, const TextureRegion& region,
+                       const ClientPixels& client) {
   TextureLevel& level = *texture.levels[index];
   const TexelFormat& texels = *level.texelFormat;
   if (level.compressed || !level.image || !client.pixels || texture.uploadProc != TexTransferToLevel) return false;
-  if (client.format != texels.nativeFormat || client.type != texels.nativeType || client.type == GL_BITMAP ||
-      IsSignedIntegerType(client.type) || PixTransferChanges(ctx, client.format)) {
+  if (client.type == GL_BITMAP || IsSignedIntegerType(client.type) || PixTransferChanges(ctx, client.format)) {
     return false;
   }
-  const int32_t elementSize = PixTypeSize(client.type);
-  const size_t groupBytes = size_t{1} * PixComponentCount(client.format, client.type) * elementSize;
-  const size_t rowBytes = groupBytes * region.width;
-  const PixelStoreState& store = client.packed ? kTightPixelStore : ctx.pixel->unpack;
-  if (!IsTight(store, region, texture.dimensions, elementSize, rowBytes)) return false;
+  const bool copies = client.format == texels.nativeFormat && client.type == texels.nativeType;
+  const SpanStage convert = copies ? nullptr : DirectConverter(client, texels);
+  if (!copies && !convert) return false;
 
-  // Where the level's rows lie, as TexelWindow describes them to the pixel path.
-  const size_t rowStride = AlignUp<size_t>(groupBytes * level.width, texels.rowAlignment);
-  const size_t imageStride = rowStride * level.height;
-  const size_t firstSlice = texture.dimensions == 3 ? region.z : 0;
-  std::byte* out = level.image + firstSlice * imageStride + region.y * rowStride + region.x * groupBytes;
+  const int32_t elementSize = PixTypeSize(client.type);
+  const size_t inGroup = size_t{1} * PixComponentCount(client.format, client.type) * elementSize;
+  const size_t outGroup =
+      copies ? inGroup
+             : size_t{1} * PixComponentCount(texels.nativeFormat, texels.nativeType) * PixTypeSize(texels.nativeType);
+  const LevelRows rows(texture, level, region, inGroup * region.width, outGroup);
+  const PixelStoreState& store = client.packed ? kTightPixelStore : ctx.pixel->unpack;
+  if (!IsTight(store, region, texture.dimensions, elementSize, rows.inRow)) return false;
+
   const auto* in = static_cast<const std::byte*>(client.pixels);
-  for (int32_t slice = 0; slice < std::max(region.depth, 1); ++slice, out += imageStride) {
-    if (rowStride == rowBytes) {
-      ctx.procs->CopyMemoryBlock(out, in, rowBytes * region.height);
-      in += rowBytes * region.height;
-      continue;
-    }
-    for (int32_t row = 0; row < region.height; ++row, in += rowBytes) {
-      ctx.procs->CopyMemoryBlock(out + row * rowStride, in, rowBytes);
-    }
+  if (copies) {
+    rows.Move(in, [&](std::byte* to, const std::byte* from, size_t pixels) {
+      ctx.procs->CopyMemoryBlock(to, from, pixels * inGroup);
+    });
+  } else {
+    // As much of the transfer's descriptor as a lone converter reads.
+    const ImageDescriptor descriptor{.source = {Shape(client.format, client.type)},
+                                     .destination = {Shape(texels.nativeFormat, texels.nativeType)},
+                                     .width = region.width,
+                                     .height = region.height,
+                                     .depth = region.depth};
+    const StageEnvironment environment{ctx, descriptor};
+    rows.Move(in, [&](std::byte* to, const std::byte* from, size_t pixels) { convert(environment, from, to, pixels); });
   }
   level.averageValid = false;
   return true;

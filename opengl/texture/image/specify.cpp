@@ -76,7 +76,7 @@ void FillLevel(GlContext& ctx, TextureObject& texture, int index, const ClientPi
     TexUploadImage(ctx, texture, index, client, 0);
     return;
   }
-  if (!TexCopyIntoLevel(ctx, texture, index, whole, client)) {
+  if (!TexStoreIntoLevel(ctx, texture, index, whole, client)) {
     if (TexelWindow window(ctx, texture, index, whole); window) {
       TexUnpackInto(ctx, texture, index, whole, client, window.Layout());
       window.Commit();

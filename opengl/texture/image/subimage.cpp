@@ -61,7 +61,7 @@ void WriteRegion(GlContext& ctx, TextureObject& texture, const SubImageArguments
     TexReplaceCompressedBlocks(ctx, LevelOf(texture, update), stored, client.pixels);
   } else {
     if (!TexUndoAutoCompression(ctx, texture)) return;
-    if (!TexCopyIntoLevel(ctx, texture, update.level, stored, client)) {
+    if (!TexStoreIntoLevel(ctx, texture, update.level, stored, client)) {
       TexelWindow window(ctx, texture, update.level, stored);
       if (!window) return;
       TexUnpackInto(ctx, texture, update.level, stored, client, window.Layout());

@@ -153,8 +153,8 @@ TEST_F(TextureUpdates, EveryChangeOfTheTransferOrTheUnpackStateReachesTheNextUpd
   EXPECT_EQ(uploadDepths(), depths);
 }
 
-// Client rows with or without padding, into rows of the level that are or are not whole, slices and borders: each
-// texel lands where the region puts it and nowhere else.
+// Client rows with or without padding, into rows of the level that are or are not whole, slices and borders, in the
+// level's own order, the other one and without alpha: each texel lands where the region puts it and nowhere else.
 TEST_F(TextureUpdates, AnUpdateInTheLevelsOwnFormatLandsInItsRegion) {
   const struct {
     GLenum target;
@@ -169,52 +169,62 @@ TEST_F(TextureUpdates, AnUpdateInTheLevelsOwnFormatLandsInItsRegion) {
       {GL_TEXTURE_3D, 4, 4, 4, 0, {1, 1, 1, 2, 2, 2}, 1},
       {GL_TEXTURE_1D, 4, 1, 1, 1, {-1, 0, 0, 6, 1, 1}, 4},
   };
-  for (const auto& row : cases) {
-    const int b = row.border, outer = row.width + 2 * b;
-    const int rows = row.target == GL_TEXTURE_1D ? 1 : row.height + 2 * b;
-    const int slices = row.target == GL_TEXTURE_3D ? row.depth + 2 * b : 1;
-    Texels before(outer * rows * slices);
-    for (size_t i = 0; i < before.size(); ++i) before[i] = {uint8_t(i), 1, 2, 3};
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    if (row.target == GL_TEXTURE_1D)
-      glTexImage1D(row.target, 0, GL_RGBA8, outer, b, GL_RGBA, GL_UNSIGNED_BYTE, before.data());
-    if (row.target == GL_TEXTURE_2D) {
-      glTexImage2D(row.target, 0, GL_RGBA8, outer, rows, b, GL_RGBA, GL_UNSIGNED_BYTE, before.data());
-    }
-    if (row.target == GL_TEXTURE_3D) {
-      glTexImage3DEXT(row.target, 0, GL_RGBA8, outer, rows, slices, b, GL_RGBA, GL_UNSIGNED_BYTE, before.data());
-    }
+  const struct {
+    GLenum format;
+    std::array<int, 4> byteOf;  // of each of red, green, blue and alpha; -1 where the client has none
+  } clients[] = {{GL_RGBA, {0, 1, 2, 3}}, {GL_BGRA, {2, 1, 0, 3}}, {GL_RGB, {0, 1, 2, -1}}};
+  for (const auto& [format, byteOf] : clients) {
+    for (const auto& row : cases) {
+      const int b = row.border, outer = row.width + 2 * b;
+      const int rows = row.target == GL_TEXTURE_1D ? 1 : row.height + 2 * b;
+      const int slices = row.target == GL_TEXTURE_3D ? row.depth + 2 * b : 1;
+      Texels before(outer * rows * slices);
+      for (size_t i = 0; i < before.size(); ++i) before[i] = {uint8_t(i), 1, 2, 3};
+      glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+      if (row.target == GL_TEXTURE_1D)
+        glTexImage1D(row.target, 0, GL_RGBA8, outer, b, GL_RGBA, GL_UNSIGNED_BYTE, before.data());
+      if (row.target == GL_TEXTURE_2D) {
+        glTexImage2D(row.target, 0, GL_RGBA8, outer, rows, b, GL_RGBA, GL_UNSIGNED_BYTE, before.data());
+      }
+      if (row.target == GL_TEXTURE_3D) {
+        glTexImage3DEXT(row.target, 0, GL_RGBA8, outer, rows, slices, b, GL_RGBA, GL_UNSIGNED_BYTE, before.data());
+      }
 
-    const gl::TextureRegion& region = row.region;
-    const int rowTexels = row.rowLength ? row.rowLength : region.width;
-    const int rowBytes = AlignUp(4 * rowTexels, row.alignment);
-    std::vector<uint8_t> client(rowBytes * region.height * region.depth, 0xEE);
-    Texels expected = before;
-    for (int z = 0; z < region.depth; ++z) {
-      for (int y = 0; y < region.height; ++y) {
-        for (int x = 0; x < region.width; ++x) {
-          const Rgba8 texel{uint8_t(100 + x), uint8_t(y), uint8_t(z), uint8_t(&row - cases)};
-          std::memcpy(&client[(z * region.height + y) * rowBytes + 4 * x], texel.data(), 4);
-          const int stored =
-              region.x + b + outer * (region.y + (rows > 1 ? b : 0) + rows * (region.z + (slices > 1 ? b : 0)));
-          expected[stored + x + outer * (y + rows * z)] = texel;
+      const gl::TextureRegion& region = row.region;
+      const int rowTexels = row.rowLength ? row.rowLength : region.width;
+      const int texelBytes = format == GL_RGB ? 3 : 4;
+      const int rowBytes = AlignUp(texelBytes * rowTexels, row.alignment);
+      std::vector<uint8_t> client(rowBytes * region.height * region.depth, 0xEE);
+      Texels expected = before;
+      for (int z = 0; z < region.depth; ++z) {
+        for (int y = 0; y < region.height; ++y) {
+          for (int x = 0; x < region.width; ++x) {
+            const Rgba8 texel{uint8_t(100 + x), uint8_t(y), uint8_t(z), uint8_t(format == GL_RGB ? 255 : &row - cases)};
+            for (size_t channel = 0; channel < texel.size(); ++channel) {
+              if (byteOf[channel] >= 0)
+                client[(z * region.height + y) * rowBytes + texelBytes * x + byteOf[channel]] = texel[channel];
+            }
+            const int stored =
+                region.x + b + outer * (region.y + (rows > 1 ? b : 0) + rows * (region.z + (slices > 1 ? b : 0)));
+            expected[stored + x + outer * (y + rows * z)] = texel;
+          }
         }
       }
+      glPixelStorei(GL_UNPACK_ALIGNMENT, row.alignment);
+      glPixelStorei(GL_UNPACK_ROW_LENGTH, row.rowLength);
+      if (row.target == GL_TEXTURE_1D)
+        glTexSubImage1D(row.target, 0, region.x, region.width, format, GL_UNSIGNED_BYTE, client.data());
+      if (row.target == GL_TEXTURE_2D) {
+        glTexSubImage2D(row.target, 0, region.x, region.y, region.width, region.height, format, GL_UNSIGNED_BYTE,
+                        client.data());
+      }
+      if (row.target == GL_TEXTURE_3D) {
+        glTexSubImage3DEXT(row.target, 0, region.x, region.y, region.z, region.width, region.height, region.depth,
+                           format, GL_UNSIGNED_BYTE, client.data());
+      }
+      glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+      EXPECT_EQ(Read(0, row.target), expected) << std::hex << format << " " << &row - cases;
     }
-    glPixelStorei(GL_UNPACK_ALIGNMENT, row.alignment);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, row.rowLength);
-    if (row.target == GL_TEXTURE_1D)
-      glTexSubImage1D(row.target, 0, region.x, region.width, GL_RGBA, GL_UNSIGNED_BYTE, client.data());
-    if (row.target == GL_TEXTURE_2D) {
-      glTexSubImage2D(row.target, 0, region.x, region.y, region.width, region.height, GL_RGBA, GL_UNSIGNED_BYTE,
-                      client.data());
-    }
-    if (row.target == GL_TEXTURE_3D) {
-      glTexSubImage3DEXT(row.target, 0, region.x, region.y, region.z, region.width, region.height, region.depth,
-                         GL_RGBA, GL_UNSIGNED_BYTE, client.data());
-    }
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    EXPECT_EQ(Read(0, row.target), expected) << &row - cases;
   }
 }
 
