@@ -156,7 +156,7 @@ sim::MachineConfig Describe(Path path, sim::Generation generation, const Session
   if (options.recorder == Recorder::kOff) {
     config.registry[sim::View::KeyPathOf(0)]["Capabilities"] = sim::RegistryValue::Dword(kCapabilityNoRecorder);
   }
-  config.ssse3 = true;
+  config.ssse3 = config.avx2 = true;
   config.adapter.rasterises = options.card == Card::kDraws;
   config.adapter.recordsVertices = false;
   config.registry[sim::View::KeyPathOf(0) + R"(\OpenGL\Private)"]["YlsL0olIZCzwnb"] =

@@ -9,7 +9,8 @@ uint32_t IcdDetectCpuFeatures() {
   // The system has no question for conditional moves, but every processor with SSE has them.
   return ifPresent(PF_MMX_INSTRUCTIONS_AVAILABLE, kCpuMmx) | ifPresent(PF_3DNOW_INSTRUCTIONS_AVAILABLE, kCpu3dNow) |
          ifPresent(PF_XMMI_INSTRUCTIONS_AVAILABLE, kCpuSse | kCpuCmov) |
-         ifPresent(PF_XMMI64_INSTRUCTIONS_AVAILABLE, kCpuSse2) | ifPresent(PF_SSSE3_INSTRUCTIONS_AVAILABLE, kCpuSsse3);
+         ifPresent(PF_XMMI64_INSTRUCTIONS_AVAILABLE, kCpuSse2) | ifPresent(PF_SSSE3_INSTRUCTIONS_AVAILABLE, kCpuSsse3) |
+         ifPresent(PF_AVX2_INSTRUCTIONS_AVAILABLE, kCpuAvx2);
 }
 
 }  // namespace zrv::gl

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "opengl/base/vector.h"
 
@@ -72,6 +73,14 @@ struct PixelLookupTables {
   Color bufferScale{};  // that the colours were worked out for
 };
 
+// The kinds of pixel on which the transfer has an effect.
+struct PixelTransferSummary {
+  bool rgbaModified = false;
+  bool indexModified = false;
+  bool stencilModified = false;
+  bool depthModified = false;
+};
+
 struct PixelState {
   PixelMap& Map(GLenum name) { return maps[name - GL_PIXEL_MAP_I_TO_I]; }
   const PixelMap& Map(GLenum name) const { return maps[name - GL_PIXEL_MAP_I_TO_I]; }
@@ -81,7 +90,11 @@ struct PixelState {
   PixelTransferState transfer;
   ReadBufferState read;
   std::array<PixelMap, kPixelMapCount> maps{};  // from GL_PIXEL_MAP_I_TO_I on
+  // For whoever changes the transfer state or the colour matrix.
+  void ForgetSummary() { summary.reset(); }
+
   PixelLookupTables tables;
+  mutable std::optional<PixelTransferSummary> summary;  // worked out on first use
 };
 
 }  // namespace zrv::gl

@@ -28,6 +28,7 @@ struct MachineConfig {
   uint64_t systemMemorySize = 512 << 20;
   bool sse2 = false;   // The processor always has MMX and SSE.
   bool ssse3 = false;  // Only where the host has it too, for the drivers run on the host.
+  bool avx2 = false;   // The same.
   DesktopMode mode{};
   // Puts the adapter's second view on the desktop too, to the right of the first.
   std::optional<DesktopMode> secondMode{};

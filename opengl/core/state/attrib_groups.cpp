@@ -214,6 +214,7 @@ void SavePixelMode(GlContext& ctx, AttribEntry& entry) {
 void RestorePixelMode(GlContext& ctx, const AttribEntry& entry) {
   ctx.pixel->transfer = entry.pixelTransfer;
   ctx.pixel->tables.Invalidate();
+  ctx.pixel->ForgetSummary();
   // The entry may come from a context with another pixel format.
   if (CoreBuffersOf(ctx, entry.readBuffer.effectiveReadBuffer)) ctx.pixel->read = entry.readBuffer;
   CoreMarkDirty(ctx, A::kPixel);

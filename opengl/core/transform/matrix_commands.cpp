@@ -20,6 +20,7 @@
 #include "opengl/state/dispatch_table.h"
 #include "opengl/state/matrix_stack_entry.h"
 #include "opengl/state/picker_slots.h"
+#include "opengl/state/pixel_state.h"
 #include "opengl/state/texture_enables.h"
 #include "opengl/state/transform_state.h"
 #include "opengl/state/vertex_proc_slots.h"
@@ -29,6 +30,7 @@ namespace zrv::gl {
 namespace {
 
 void MarkMatrixChanged(GlContext& ctx, const MatrixStack& stack) {
+  if (&stack == &ctx.transform->ColorStack) ctx.pixel->ForgetSummary();
   CoreMarkDirty(ctx, DirtyBitA::kTransform, stack.dirtyBitC);
   CoreMarkFragmentProgramParameters(ctx);
   if (stack.textureBit && !ctx.textureEnables->TexCoordUnitEnables[std::countr_zero(stack.textureBit)].Empty()) {

@@ -39,6 +39,13 @@ TextureRegion TexWholeImage(const TextureObject& texture, const TextureLevel& le
 void TexUnpackInto(GlContext& ctx, TextureObject& texture, int level, const TextureRegion& region,
                    const ClientPixels& client, const DestinationLayout& destination);
 
+// The commonest uploads by far: an image in an uncompressed level's own format and type, or in one that a single
+// direct conversion turns into it, which the pixel transfer leaves alone, with rows that follow each other without a
+// gap. The pixel path would only copy or convert its pixels in one pass; this does that without building the path,
+// marks the level's average out of date, and answers true. False when it does not apply, with nothing done.
+bool TexStoreIntoLevel(GlContext& ctx, TextureObject& texture, int level, const TextureRegion& region,
+                       const ClientPixels& client);
+
 // A tight image of GL_RGBA bytes.
 DestinationLayout TexRgba8Layout(Rgba8* texels, int width, int height);
 

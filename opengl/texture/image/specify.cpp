@@ -76,9 +76,11 @@ void FillLevel(GlContext& ctx, TextureObject& texture, int index, const ClientPi
     TexUploadImage(ctx, texture, index, client, 0);
     return;
   }
-  if (TexelWindow window(ctx, texture, index, whole); window) {
-    TexUnpackInto(ctx, texture, index, whole, client, window.Layout());
-    window.Commit();
+  if (!TexStoreIntoLevel(ctx, texture, index, whole, client)) {
+    if (TexelWindow window(ctx, texture, index, whole); window) {
+      TexUnpackInto(ctx, texture, index, whole, client, window.Layout());
+      window.Commit();
+    }
   }
   if (texture.dimensions == 2) TexUpdateAverageColor(ctx, level);
 }

@@ -61,10 +61,12 @@ void WriteRegion(GlContext& ctx, TextureObject& texture, const SubImageArguments
     TexReplaceCompressedBlocks(ctx, LevelOf(texture, update), stored, client.pixels);
   } else {
     if (!TexUndoAutoCompression(ctx, texture)) return;
-    TexelWindow window(ctx, texture, update.level, stored);
-    if (!window) return;
-    TexUnpackInto(ctx, texture, update.level, stored, client, window.Layout());
-    window.Commit();
+    if (!TexStoreIntoLevel(ctx, texture, update.level, stored, client)) {
+      TexelWindow window(ctx, texture, update.level, stored);
+      if (!window) return;
+      TexUnpackInto(ctx, texture, update.level, stored, client, window.Layout());
+      window.Commit();
+    }
   }
   TexFinishUpdate(ctx, texture, update, stored);
 }

@@ -79,6 +79,9 @@ typedef uint32_t Quad __attribute__((vector_size(16)));
 typedef uint16_t QuadHalves __attribute__((vector_size(16)));
 typedef uint8_t QuadBytes __attribute__((vector_size(16)));
 constexpr size_t kQuadPixels = sizeof(Quad) / sizeof(uint32_t);
+typedef long long QuadWords __attribute__((vector_size(16)));
+typedef uint8_t OctetBytes __attribute__((vector_size(32)));
+typedef long long OctetWords __attribute__((vector_size(32)));
 
 // The same for each word of a quad. Turning the halves of each word round takes two word shuffles, which every
 // processor has.
@@ -98,7 +101,9 @@ Quad SwapRedBlueByMasks(Quad quad) {
 // the same bytes sends them.
 constexpr size_t kStreamedBytes = size_t{8} << 20;
 
-typedef long long QuadWords __attribute__((vector_size(16)));
+bool IsStreamed(const std::byte* out, size_t count) {
+  return count * sizeof(uint32_t) >= kStreamedBytes && reinterpret_cast<uintptr_t>(out) % sizeof(uint32_t) == 0;
+}
 
 // `out` is aligned to the quad.
 inline void StreamAt(std::byte* out, size_t index, Quad quad) {
@@ -116,7 +121,7 @@ template <typename SwapQuad>
   constexpr size_t kQuadsPerStep = 4;
   constexpr size_t kStepPixels = kQuadsPerStep * kQuadPixels;
   size_t pixel = 0;
-  if (count * sizeof(uint32_t) >= kStreamedBytes && reinterpret_cast<uintptr_t>(out) % sizeof(uint32_t) == 0) {
+  if (IsStreamed(out, count)) {
     for (; reinterpret_cast<uintptr_t>(out + pixel * sizeof(uint32_t)) % sizeof(Quad) != 0; ++pixel) {
       StoreAt(out, pixel, SwapRedBlue(LoadAt<uint32_t>(in, pixel)));
     }
@@ -157,9 +162,56 @@ void SwapByMasks(const std::byte* in, std::byte* out, size_t count) { SwapSpan(i
   });
 }
 
+// Eight pixels from `in`, each with its red and blue in each other's place.
+[[gnu::target("avx2"), gnu::always_inline]] inline OctetWords LoadSwappedOctet(const std::byte* in) {
+  OctetBytes bytes;
+  __builtin_memcpy(&bytes, in, sizeof bytes);
+#if defined(__clang__)
+  return reinterpret_cast<OctetWords>(__builtin_shufflevector(bytes, bytes, 2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14,
+                                                              13, 12, 15, 18, 17, 16, 19, 22, 21, 20, 23, 26, 25, 24,
+                                                              27, 30, 29, 28, 31));
+#else
+  constexpr OctetBytes kOrder{2,  1,  0,  3,  6,  5,  4,  7,  10, 9,  8,  11, 14, 13, 12, 15,
+                              18, 17, 16, 19, 22, 21, 20, 23, 26, 25, 24, 27, 30, 29, 28, 31};
+  return reinterpret_cast<OctetWords>(__builtin_shuffle(bytes, kOrder));
+#endif
+}
+
+// The same shuffle on twice the bytes: the host's own copy moves 32 bytes a store at least, and a swap of 16 falls far
+// behind it while both work from the caches. Written out rather than through SwapSpan, since the compiler gives the
+// wider instructions only to the function that asks for them and to nothing that it calls.
+[[gnu::target("avx2")]] void SwapByWideShuffle(const std::byte* in, std::byte* out, size_t count) {
+  constexpr size_t kOctetPixels = sizeof(OctetWords) / sizeof(uint32_t);
+  size_t pixel = 0;
+  if (IsStreamed(out, count)) {
+    for (; reinterpret_cast<uintptr_t>(out + pixel * sizeof(uint32_t)) % sizeof(OctetWords) != 0; ++pixel) {
+      StoreAt(out, pixel, SwapRedBlue(LoadAt<uint32_t>(in, pixel)));
+    }
+#pragma GCC unroll 4
+    for (; pixel + kOctetPixels <= count; pixel += kOctetPixels) {
+      const OctetWords swapped = LoadSwappedOctet(in + pixel * sizeof(uint32_t));
+      auto* const to = reinterpret_cast<OctetWords*>(out + pixel * sizeof(uint32_t));
+#if defined(__clang__)
+      __builtin_nontemporal_store(swapped, to);
+#else
+      __builtin_ia32_movntdq256(to, swapped);
+#endif
+    }
+    __builtin_ia32_sfence();
+  }
+#pragma GCC unroll 4
+  for (; pixel + kOctetPixels <= count; pixel += kOctetPixels) {
+    const OctetWords swapped = LoadSwappedOctet(in + pixel * sizeof(uint32_t));
+    __builtin_memcpy(out + pixel * sizeof(uint32_t), &swapped, sizeof swapped);
+  }
+  for (; pixel < count; ++pixel) StoreAt(out, pixel, SwapRedBlue(LoadAt<uint32_t>(in, pixel)));
+}
+
 // The commonest upload of all.
 void PixSwapRedBlue8(const StageEnvironment& environment, const std::byte* in, std::byte* out, size_t count) {
-  if (environment.ctx.CpuFeatures & kCpuSsse3) return SwapByShuffle(in, out, count);
+  const uint32_t features = environment.ctx.CpuFeatures;
+  if (features & kCpuAvx2) return SwapByWideShuffle(in, out, count);
+  if (features & kCpuSsse3) return SwapByShuffle(in, out, count);
   SwapByMasks(in, out, count);
 }
 

@@ -44,11 +44,35 @@ inline constexpr auto kFormatShapes = std::to_array<FormatShape>({
     {GL_DEPTH_COMPONENT, 1, {0, 0, 0, kAbsent}},
 });
 
-// The row of a format; any other has a single component, which travels as red.
+// The row of a format; any other has a single component, which travels as red. A switch, since every layout of every
+// transfer asks.
 constexpr size_t ShapeIndexOf(GLenum format) {
-  const auto found = std::ranges::find(kFormatShapes, format, &FormatShape::format);
-  return found != kFormatShapes.end() ? static_cast<size_t>(found - kFormatShapes.begin()) : 0;
+  switch (format) {
+    case GL_GREEN: return 1;
+    case GL_BLUE: return 2;
+    case GL_ALPHA: return 3;
+    case GL_RGB: return 4;
+    case GL_BGR: return 5;
+    case GL_RGBA: return 6;
+    case GL_BGRA: return 7;
+    case GL_ABGR_EXT: return 8;
+    case GL_LUMINANCE: return 9;
+    case GL_LUMINANCE_ALPHA: return 10;
+    case GL_INTENSITY: return 11;
+    case kFormatRedAlpha: return 12;
+    case GL_DUDV_ZRV: return 13;
+    case GL_DU8DV8_ZRV: return 14;
+    case GL_DEPTH_COMPONENT: return 15;
+    default: return 0;
+  }
 }
+
+static_assert([] {
+  for (size_t row = 0; row < kFormatShapes.size(); ++row) {
+    if (ShapeIndexOf(kFormatShapes[row].format) != row) return false;
+  }
+  return kFormatShapes.size() == 16;
+}());
 
 constexpr const FormatShape& ShapeOf(GLenum format) { return kFormatShapes[ShapeIndexOf(format)]; }
 

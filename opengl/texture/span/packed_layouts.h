@@ -47,6 +47,8 @@ inline constexpr auto kPackedLayouts = std::to_array<PackedLayout>({
 
 // Null for a type that is not packed.
 constexpr const PackedLayout* FindPackedLayout(GLenum type) {
+  // Most images come in the GL's plain types, which the search would pass over entirely.
+  if (type >= GL_BYTE && type <= GL_FLOAT) return nullptr;
   const auto found = std::ranges::find(kPackedLayouts, type, &PackedLayout::type);
   return found != kPackedLayouts.end() ? &*found : nullptr;
 }

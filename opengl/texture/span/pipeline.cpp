@@ -129,6 +129,10 @@ class PipelineBuilder {
 
 }  // namespace
 
+bool PixTransferChanges(const GlContext& ctx, GLenum format) {
+  return TransferStage(PixSummarizeTransfer(ctx), format) != nullptr;
+}
+
 SpanPipeline PixBuildSpanPipeline(const GlContext& ctx, const ImageDescriptor& descriptor,
                                   const PixelPipelineRequest& request) {
   return PipelineBuilder(ctx, descriptor, request).Build();

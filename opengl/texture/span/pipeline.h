@@ -48,6 +48,9 @@ class SpanPipeline {
   std::array<Step, 13> stages_{};
 };
 
+// Whether the pixel transfer, when applied, does anything to pixels of this format.
+bool PixTransferChanges(const GlContext& ctx, GLenum format);
+
 // Both layouts are complete. The pipeline refers to the descriptor, which has to outlive it.
 SpanPipeline PixBuildSpanPipeline(const GlContext& ctx, const ImageDescriptor& descriptor,
                                   const PixelPipelineRequest& request = {});

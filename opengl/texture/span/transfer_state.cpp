@@ -122,6 +122,7 @@ void PixPixelTransferf(GLenum name, GLfloat value) {
       *stored = value;
   }
   ctx.pixel->tables.Invalidate();
+  ctx.pixel->ForgetSummary();
   CoreMarkDirty(ctx, DirtyBitA::kPixel);
 }
 
@@ -262,12 +263,15 @@ bool PixColorMatrixActive(const GlContext& ctx) {
 }
 
 PixelTransferSummary PixSummarizeTransfer(const GlContext& ctx) {
+  std::optional<PixelTransferSummary>& kept = ctx.pixel->summary;
+  if (kept) return *kept;
   const PixelTransferState& transfer = ctx.pixel->transfer;
   const bool indexArithmetic = transfer.indexShift != 0 || transfer.indexOffset != 0;
-  return {.rgbaModified = transfer.mapColor || PixScaleBiasActive(ctx) || PixColorMatrixActive(ctx),
-          .indexModified = transfer.mapColor || indexArithmetic,
-          .stencilModified = transfer.mapStencil || indexArithmetic,
-          .depthModified = transfer.depthScale != 1.0f || transfer.depthBias != 0.0f};
+  return kept.emplace(
+      PixelTransferSummary{.rgbaModified = transfer.mapColor || PixScaleBiasActive(ctx) || PixColorMatrixActive(ctx),
+                           .indexModified = transfer.mapColor || indexArithmetic,
+                           .stencilModified = transfer.mapStencil || indexArithmetic,
+                           .depthModified = transfer.depthScale != 1.0f || transfer.depthBias != 0.0f});
 }
 
 }  // namespace zrv::gl

@@ -3,6 +3,8 @@
 
 #include <GL/gl.h>
 
+#include "opengl/state/pixel_state.h"
+
 namespace zrv::gl {
 
 struct DispatchTable;
@@ -14,15 +16,8 @@ void PixInstallStateEntries(DispatchTable& table);
 [[nodiscard]] bool PixInitState(GlContext& ctx);
 void PixFreeState(GlContext& ctx);
 
-// The kinds of pixel on which the transfer has an effect.
-struct PixelTransferSummary {
-  bool rgbaModified = false;
-  bool indexModified = false;
-  bool stencilModified = false;
-  bool depthModified = false;
-};
-
-// These read the state as it was set, so they need no validation to come first.
+// These read the state as it was set, so they need no validation to come first. The summary is kept until the
+// state or the colour matrix changes.
 PixelTransferSummary PixSummarizeTransfer(const GlContext& ctx);
 bool PixScaleBiasActive(const GlContext& ctx);
 bool PixColorMatrixActive(const GlContext& ctx);  // the matrix, or the scales and biases that follow it

@@ -78,6 +78,8 @@ BOOL IsProcessorFeaturePresent(DWORD feature) {
   if (feature == PF_SSSE3_INSTRUCTIONS_AVAILABLE) {
     return Machine::Current().config().ssse3 && __builtin_cpu_supports("ssse3");
   }
+  if (feature == PF_AVX2_INSTRUCTIONS_AVAILABLE)
+    return Machine::Current().config().avx2 && __builtin_cpu_supports("avx2");
   return feature == PF_MMX_INSTRUCTIONS_AVAILABLE || feature == PF_XMMI_INSTRUCTIONS_AVAILABLE;
 }
 

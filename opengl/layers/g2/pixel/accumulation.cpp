@@ -151,6 +151,7 @@ SavedPixelState G2SaveAndResetPixelState(GlContext& ctx, const AccumArea& area, 
   const SavedPixelState saved{*ctx.raster, ctx.pixel->transfer, store};
   CoreWindowPos3(ctx, static_cast<float>(area.windowX), static_cast<float>(area.windowY), 0.0f);
   ctx.pixel->transfer = PixelTransferState{};
+  ctx.pixel->ForgetSummary();
   store = kTightPixelStore;
   return saved;
 }
@@ -158,6 +159,7 @@ SavedPixelState G2SaveAndResetPixelState(GlContext& ctx, const AccumArea& area, 
 void RestorePixelState(GlContext& ctx, const SavedPixelState& saved, bool unpack) {
   *ctx.raster = saved.raster;
   ctx.pixel->transfer = saved.transfer;
+  ctx.pixel->ForgetSummary();
   (unpack ? ctx.pixel->unpack : ctx.pixel->pack) = saved.store;
 }
 

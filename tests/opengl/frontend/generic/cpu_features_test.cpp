@@ -22,6 +22,9 @@ TEST(CpuFeatures, AreThoseThatTheMachineHas) {
   // The byte shuffle runs on this processor, so it is there only if this one has it too.
   config.ssse3 = true;
   EXPECT_EQ(FeaturesOf(config) & kCpuSsse3, __builtin_cpu_supports("ssse3") ? kCpuSsse3 : 0);
+  EXPECT_EQ(FeaturesOf(config) & kCpuAvx2, 0u);
+  config.avx2 = true;
+  EXPECT_EQ(FeaturesOf(config) & kCpuAvx2, __builtin_cpu_supports("avx2") ? kCpuAvx2 : 0);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include "opengl/core/transform/viewport.h"
 #include "opengl/layers/g2/pixel/accumulation.h"
 #include "opengl/state/buffer_set.h"
+#include "opengl/state/texture_object.h"
+#include "opengl/texture/object/binding.h"
 #include "tests/opengl/layers/g2_state/g2_fixture.h"
 
 namespace zrv::test {
@@ -233,6 +235,20 @@ TEST_F(G2Accumulation, ANewRasterPositionAndPixelStateAreNotSeenAfterwards) {
   float scale = 0;
   glGetFloatv(GL_RED_SCALE, &scale);
   EXPECT_EQ(scale, 0.5f);
+}
+
+// The operation works under a transfer of its own: the application's, given back, is the one that the next image meets.
+TEST_F(G2Accumulation, ThePixelTransferIsInForceAgainAfterAnOperation) {
+  for (const GLenum operation : {GL_LOAD, GL_RETURN}) {
+    glPixelTransferf(GL_RED_SCALE, 0.5f);
+    glAccum(operation, 1.0f);
+    const uint32_t texel = 0xFF6440C8;
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, &texel);
+    uint32_t stored = 0;
+    std::memcpy(&stored, TexGetTargetObject(*ctx, GL_TEXTURE_2D)->levels[0]->image, sizeof stored);
+    EXPECT_EQ(stored, 0xFF644064u) << operation;
+    glPixelTransferf(GL_RED_SCALE, 1);
+  }
 }
 
 // Nothing is touched when the colours cannot be held, and the next operation asks again.

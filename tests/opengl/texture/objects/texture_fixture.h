@@ -45,8 +45,10 @@ class TextureTest : public GlTest {
     const gl::TextureRegion image = gl::TexWholeImage(Bound(target), Level(index, target));
     Texels texels(image.width * image.height * image.depth);
     const gl::PixelTransferState transfer = std::exchange(ctx().pixel->transfer, {});
+    ctx().pixel->ForgetSummary();
     glGetTexImage(target, index, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
     ctx().pixel->transfer = transfer;
+    ctx().pixel->ForgetSummary();
     return texels;
   }
 

@@ -183,8 +183,10 @@ TEST_F(DrawAndRead, TablesAgreeWithTheStagesAfterEveryChangeOfTheTransfer) {
         glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
         glDrawPixels(kSize, kSize, format, type, pixels);
         const gl::PixelTransferState transfer = std::exchange(ctx().pixel->transfer, {});
+        ctx().pixel->ForgetSummary();
         const auto drawn = Read<uint8_t>({0, 0, kSize, kSize}, readFormat, GL_UNSIGNED_BYTE, 4);
         ctx().pixel->transfer = transfer;
+        ctx().pixel->ForgetSummary();
         return drawn;
       };
       EXPECT_EQ(draw(GL_UNSIGNED_BYTE, bytes.data()), draw(GL_FLOAT, floats.data())) << state << " " << format;

@@ -158,12 +158,13 @@ TEST_F(ImageTransfer, BytesReachTexelsByTheirHighBitsInTheirOwnOrder) {
 }
 
 // Odd widths, skipped pixels and rows, and padded rows on both sides put the pixels at every alignment.
-TEST_F(ImageTransfer, RedAndBlueChangePlacesInRandomImagesWithOrWithoutAByteShuffle) {
+TEST_F(ImageTransfer, RedAndBlueChangePlacesInRandomImagesWithOrWithoutAByteShuffleOfEitherWidth) {
   constexpr int kSwapped[] = {2, 1, 0, 3};
   std::mt19937 random(34);
   const auto pick = [&](int low, int high) { return std::uniform_int_distribution(low, high)(random); };
   std::vector<uint32_t> features{0};
   if (__builtin_cpu_supports("ssse3")) features.push_back(kCpuSsse3);
+  if (__builtin_cpu_supports("avx2")) features.push_back(kCpuSsse3 | kCpuAvx2);
   for (int trial = 0; trial < 80; ++trial) {
     const int width = 2 * pick(0, 70) + 1, height = pick(1, 4);
     const int rowLength = pick(0, 1) * (width + pick(0, 3)), skipPixels = pick(0, 3), skipRows = pick(0, 2);
@@ -210,6 +211,7 @@ TEST_F(ImageTransfer, RedAndBlueChangePlacesInAnImageTooLargeForTheCaches) {
   for (size_t i = 0; i < kPixels; ++i) in[i] = static_cast<uint32_t>(i * 2654435761u);
   std::vector<uint32_t> features{0};
   if (__builtin_cpu_supports("ssse3")) features.push_back(kCpuSsse3);
+  if (__builtin_cpu_supports("avx2")) features.push_back(kCpuSsse3 | kCpuAvx2);
   for (const uint32_t each : features) {
     for (const size_t shift : {0, 1, 3}) {
       ctx().CpuFeatures = each;
