@@ -135,8 +135,8 @@ TEST_P(CurrentValues, AfterABreakAreThoseOfTheLastCall) {
       const auto& colour = (at == Break::kList ? middle : last).colour;
       for (Seen& v : vertices) v.colour = colour;
       const Primitives extra = ExpectedOf(GL_TRIANGLES, vertices);
-      const auto place = at == Break::kList ? expected.begin() + static_cast<ptrdiff_t>((kMiddle + 1) * 100)
-                                            : expected.end();
+      const auto place =
+          at == Break::kList ? expected.begin() + static_cast<ptrdiff_t>((kMiddle + 1) * 100) : expected.end();
       expected.insert(place, extra.begin(), extra.end());
     }
     ExpectSame(seen.primitives, expected);
@@ -150,7 +150,8 @@ INSTANTIATE_TEST_SUITE_P(Breaks, CurrentValues, ::testing::ValuesIn(kCases),
 // An immediate primitive after the replayed frame starts from the values that the frame's last calls left.
 TEST_F(VetchTest, TheNextFramesFirstVertexTakesTheReplayedFramesLastColour) {
   const Scene scene = LargeScene(GL_TRIANGLES, 300, 60);
-  for (int frame = 1; frame <= 5; ++frame) RunFrame([&] {
+  for (int frame = 1; frame <= 5; ++frame)
+    RunFrame([&] {
       for (const Shape& shape : scene.shapes) SendWithAttributes(shape);
     });
   ASSERT_EQ(Recorder().state, VetchState::kReplay);
