@@ -37,6 +37,7 @@ struct LayerListSlots {
   ContextProc VetchDiscardRecordings = nullptr;
   ContextProc InstallVetchDispatch = nullptr;
   void (*VetchBreakStream)(GlContext&, int mode) = nullptr;
+  ContextProc VetchSettleAttributes = nullptr;  // Makes the values that replay matched current.
 };
 
 }  // namespace zrv::gl

@@ -116,6 +116,7 @@ void FreeRecording(VetchRecording* recording) {
 
 // Under the hardware lock, which also guards the budget that every process shares.
 void FreeAllRecordings(GlContext& ctx, VetchContextState& vetch) {
+  CallIfSet(ctx.layerLists->VetchSettleAttributes, ctx);
   {
     const HardwareLock lock;
     for (VetchRecording* each = vetch.firstRecording; each != nullptr;) {
@@ -310,12 +311,14 @@ bool VetchBeginRecording(GlContext& ctx) {
 bool VetchNextRecording(GlContext& ctx) {
   VetchContextState& vetch = Vetch(ctx);
   if (vetch.currentRecording == nullptr || vetch.Current().next == nullptr) return false;
+  CallIfSet(ctx.layerLists->VetchSettleAttributes, ctx);
   ResetCursors(vetch, *vetch.Current().next);
   return true;
 }
 
 void VetchSetRecording(GlContext& ctx, VetchRecording& recording) {
   VetchContextState& vetch = Vetch(ctx);
+  CallIfSet(ctx.layerLists->VetchSettleAttributes, ctx);
   const uint32_t lastIssued = vetch.lastIssuedCompare;
   ResetCursors(vetch, recording);
   vetch.lastIssuedCompare = lastIssued;

@@ -35,6 +35,11 @@ inline constexpr int kVetchBreakEnd = 0;
 inline constexpr int kVetchBreakPause = 1;
 inline constexpr int kVetchBreakIssue = 3;
 
+// The attributes whose matched calls replay holds back, by their index in heldAttributes.
+inline constexpr size_t kVetchHeldColor = 0;
+inline constexpr size_t kVetchHeldNormal = 1;
+inline constexpr size_t kVetchHeldTexCoord = 2;
+
 enum class VetchState : uint32_t { kIdle = 0, kRecord = 1, kReplay = 2 };
 
 // Where the compare cursor points while no recording is current: a word that no call's word equals.
@@ -50,6 +55,8 @@ class VetchCompareCursor {
   uint32_t Peek() const { return *at_; }
   uint32_t Take() { return *at_++; }
   void Step() { ++at_; }
+  // The address of the word before the cursor, the one that the last call took.
+  const uint32_t* Last() const { return at_ - 1; }
 
   operator uint32_t() const { return static_cast<uint32_t>(at_ - start_); }
   VetchCompareCursor& operator=(uint32_t position) {
@@ -123,6 +130,10 @@ struct VetchContextState {
   // The faces of the material changes matched since the last issue, by value: ambient, diffuse, specular, emission and
   // shininess; 0 for none.
   std::array<uint32_t, 5> pendingMaterialFaces{};
+  // The compare words of the last colour, normal and first-unit coordinate calls that replay matched, whose values
+  // the context's current ones do not hold yet: the layer takes them from the recorded packets when the replay
+  // breaks or anything else reads the current values. Null for none.
+  std::array<const uint32_t*, 3> heldAttributes{};
 
   VetchPrimitive primitive;
   // The last resynchronisation inside a primitive: the opening word's address in the copy, and where it went on.

@@ -215,6 +215,7 @@ void G2InstallInitProcs(GlContext& ctx) {
 void G2JoinVetch(GlContext& ctx) {
   ctx.layerLists->InstallVetchDispatch = VetchFillDispatchTable;
   ctx.layerLists->VetchBreakStream = G2VetchBreakStream;
+  ctx.layerLists->VetchSettleAttributes = VetchSettleAttributes;
   VetchInit(ctx);
 }
 

@@ -48,6 +48,7 @@ bool Replayable(const GlContext& ctx, GLenum mode) {
 // What the layer's glBegin keeps of a primitive that it opens.
 void OpenAs(GlContext& ctx, GLenum mode, uint32_t beginCompare, uint32_t* dataWord) {
   VetchContextState& vetch = Vetch(ctx);
+  VetchSettleAttributes(ctx);
   G2State& state = G2(ctx);
   ImmediatePrimitive& primitive = state.immediate;
   primitive.mode = mode;

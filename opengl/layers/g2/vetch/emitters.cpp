@@ -119,6 +119,7 @@ struct Layout {
   // What the layer's entries would keep of an element's attributes.
   static void ApplyElement(GlContext& ctx, int64_t index) {
     G2State& state = G2(ctx);
+    VetchSettleAttributes(ctx);  // An earlier matched call's value must not come after this one.
     if constexpr (kTexCoord) {
       float st[2];
       std::memcpy(st, Element(ctx, kTexCoordArray, index), sizeof st);

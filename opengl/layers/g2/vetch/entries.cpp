@@ -166,19 +166,23 @@ struct Compare {
     const uint32_t word = call.Hash();
     if (vetch.compareCursor.Take() != word) [[unlikely]]
       return Missed<kCount>(ctx, word, v);
-    Matched<kCount>(ctx, call);
+    Matched<kCount>(ctx, vetch);
   }
 
-  template <size_t kCount, typename T>
-  [[gnu::always_inline]] static void Matched(GlContext& ctx, const Converted<kWhat, kCount, T>& call) {
+  // The matched call's values are the recorded packet's: only where its word lies is kept, and the layer makes them
+  // current when something reads them (VetchSettleAttributes).
+  template <size_t kCount>
+  [[gnu::always_inline]] static void Matched(GlContext& ctx, VetchContextState& vetch) {
     if constexpr (kWhat == Attribute::kTexCoord) NoteTexCoord<kCount>(ctx);
-    call.Apply(ctx);
+    if constexpr (kWhat == Attribute::kColor) vetch.heldAttributes[kVetchHeldColor] = vetch.compareCursor.Last();
+    if constexpr (kWhat == Attribute::kNormal) vetch.heldAttributes[kVetchHeldNormal] = vetch.compareCursor.Last();
+    if constexpr (kWhat == Attribute::kTexCoord) vetch.heldAttributes[kVetchHeldTexCoord] = vetch.compareCursor.Last();
   }
 
   template <size_t kCount, typename T>
   [[gnu::noinline, gnu::cold]] static void Missed(GlContext& ctx, uint32_t word, const T* v) {
     const Converted<kWhat, kCount, T> call(v);
-    if (VetchHandleMiss(ctx, word) == 0) return Matched<kCount>(ctx, call);
+    if (VetchHandleMiss(ctx, word) == 0) return Matched<kCount>(ctx, Vetch(ctx));
     call.RunImmediately(ctx);
   }
 };
@@ -250,6 +254,7 @@ template <typename T>
 void CompareMaterial(GLenum face, GLenum name, const T* values, void (*immediate)(GLenum, GLenum, const T*)) {
   GlContext& ctx = CurrentContext();
   VetchContextState& vetch = Vetch(ctx);
+  VetchSettleAttributes(ctx);  // What the material writes may follow the current colour.
   const MaterialSnapshot before(ctx);
   std::array<uint32_t, kMaterialWords> aside{};
   uint32_t* at = aside.data();

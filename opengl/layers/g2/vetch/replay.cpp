@@ -12,6 +12,7 @@
 #include "opengl/layers/common/vetch/recording_record.h"
 #include "opengl/layers/g2/attribute_packets.h"
 #include "opengl/layers/g2/draw/immediate.h"
+#include "opengl/layers/g2/draw/vertex_format.h"
 #include "opengl/layers/g2/state.h"
 #include "opengl/layers/g2/vetch/recording_words.h"
 #include "opengl/layers/g2/vetch/vetch.h"
@@ -349,6 +350,30 @@ void CarryOpenPrimitive(GlContext& ctx, VetchContextState& vetch, const uint32_t
 
 uint32_t VetchCopyAt(const VetchContextState& vetch, uint32_t position) { return CopyAt(vetch, position); }
 
+// The recorded packet of each held call becomes the last one of its attribute, as an array element's does, and the
+// current values are read back from them.
+void VetchSettleAttributes(GlContext& ctx) {
+  VetchContextState& vetch = Vetch(ctx);
+  std::array<const uint32_t*, 3>& held = vetch.heldAttributes;
+  if (held[kVetchHeldColor] == nullptr && held[kVetchHeldNormal] == nullptr && held[kVetchHeldTexCoord] == nullptr) {
+    return;
+  }
+  if (vetch.currentRecording != nullptr) {
+    const VetchRecording& recording = vetch.Current();
+    const auto packetOf = [&](const uint32_t* word) -> const uint32_t* {
+      const uint32_t* const start = recording.compare.data();
+      if (word == nullptr || word < start || word >= start + recording.compare.size()) return nullptr;
+      return recording.CopyWord(CopyAt(vetch, static_cast<uint32_t>(word - start)));
+    };
+    G2State::AttributePackets& packets = G2(ctx).attributePackets;
+    if (const uint32_t* packet = packetOf(held[kVetchHeldColor])) packets.color = packet;
+    if (const uint32_t* packet = packetOf(held[kVetchHeldNormal])) packets.normal = packet;
+    if (const uint32_t* packet = packetOf(held[kVetchHeldTexCoord])) packets.texCoord0 = packet;
+    G2SyncCurrentAttributes(ctx);
+  }
+  held = {};
+}
+
 void VetchIssueRange(GlContext& ctx, uint32_t from, uint32_t words) {
   if (words == 0) return;
   VetchContextState& vetch = Vetch(ctx);
@@ -372,6 +397,7 @@ void VetchIssueRange(GlContext& ctx, uint32_t from, uint32_t words) {
 }
 
 void VetchIssuePending(GlContext& ctx) {
+  VetchSettleAttributes(ctx);
   VetchContextState& vetch = Vetch(ctx);
   vetch.copyWrite = CopyAt(vetch, vetch.compareCursor);
   if (vetch.copyWrite <= vetch.copyIssued) return;
@@ -380,6 +406,7 @@ void VetchIssuePending(GlContext& ctx) {
 }
 
 void VetchCullGroup(GlContext& ctx) {
+  VetchSettleAttributes(ctx);
   VetchContextState& vetch = Vetch(ctx);
   G2State& state = G2(ctx);
   VetchRecording& recording = vetch.Current();
@@ -411,6 +438,7 @@ bool VetchFindBegin(const GlContext& ctx, uint32_t position, uint32_t& found) {
 }
 
 uint32_t VetchHandleMiss(GlContext& ctx, uint32_t word) {
+  VetchSettleAttributes(ctx);
   VetchContextState& vetch = Vetch(ctx);
   vetch.compareCursor -= 1;
   uint32_t missed = vetch.compareCursor.Peek();
@@ -457,6 +485,7 @@ uint32_t VetchHandleMiss(GlContext& ctx, uint32_t word) {
 }
 
 uint32_t VetchArrayElementMiss(GlContext& ctx, uint32_t word) {
+  VetchSettleAttributes(ctx);
   VetchContextState& vetch = Vetch(ctx);
   vetch.compareCursor -= 1;
   const uint32_t missed = vetch.compareCursor.Peek();
@@ -491,6 +520,7 @@ uint32_t SearchForward(const VetchContextState& vetch, uint32_t from, uint32_t w
 }  // namespace
 
 uint32_t VetchDrawMiss(GlContext& ctx, uint32_t word) {
+  VetchSettleAttributes(ctx);
   VetchContextState& vetch = Vetch(ctx);
   VetchRecording* recording = &vetch.Current();
   if (IsGroupFor(*recording, vetch.compareCursor, word)) {
@@ -523,6 +553,7 @@ uint32_t VetchDrawMiss(GlContext& ctx, uint32_t word) {
 }
 
 uint32_t VetchBeginMiss(GlContext& ctx, uint32_t word) {
+  VetchSettleAttributes(ctx);
   VetchContextState& vetch = Vetch(ctx);
   if (vetch.compareCursor.Peek() == kVetchMarkerNextRecording) {
     return CrossIntoNextRecording(ctx, vetch) && vetch.compareCursor.Peek() == word ? 0 : 1;
@@ -545,6 +576,7 @@ uint32_t VetchBeginMiss(GlContext& ctx, uint32_t word) {
 }
 
 void G2VetchBreakStream(GlContext& ctx, int mode) {
+  VetchSettleAttributes(ctx);
   VetchContextState& vetch = Vetch(ctx);
   G2State& state = G2(ctx);
   if (vetch.currentRecording == nullptr) return;

@@ -46,6 +46,9 @@ uint32_t VetchBeginMiss(GlContext& ctx, uint32_t word);
 // The nearest begin word at or before the position, within the recording; false when there is none.
 bool VetchFindBegin(const GlContext& ctx, uint32_t position, uint32_t& found);
 void G2VetchBreakStream(GlContext& ctx, int mode);
+// Makes the values of the colour, normal and coordinate calls that replay matched the current ones; every break, miss
+// and entry that reads or sets them outside the compare entries calls it first.
+void VetchSettleAttributes(GlContext& ctx);
 
 // Recording.
 // True when that many words are free at the copy's write position, perhaps in a new recording. False ends recording
