@@ -13,16 +13,14 @@ namespace {
 
 using namespace lwp_packet;
 
-// Counts the dwords of a sequence of packets on a first pass and writes them on a second.
+// Writes a sequence of packets into space reserved for exactly as many dwords as the counts below give.
 class Sink {
  public:
-  explicit Sink(uint32_t* out = nullptr) : out_(out) {}
-  void Put(uint32_t dword) {
-    if (out_ != nullptr) out_[count_] = dword;
-    ++count_;
-  }
+  explicit Sink(uint32_t* out) : out_(out) {}
+  void Put(uint32_t dword) { out_[count_++] = dword; }
   void Put(std::span<const uint32_t> dwords) {
-    for (uint32_t dword : dwords) Put(dword);
+    std::memcpy(out_ + count_, dwords.data(), dwords.size_bytes());
+    count_ += static_cast<uint32_t>(dwords.size());
   }
   uint32_t Count() const { return count_; }
 
@@ -93,25 +91,25 @@ void PutVectors(Sink& out, uint32_t firstVector, const uint32_t* data) {
   out.Put({data, 16});
 }
 
-void PutBank(Sink& out, LwpConstantBank& bank, uint32_t address, bool clear) {
+void PutBank(Sink& out, LwpConstantBank& bank, uint32_t address) {
   for (uint32_t g = 0; g < bank.markCount; ++g) {
     if (bank.marks[g] == 0) continue;
     for (uint32_t half = 0; half < 2; ++half) {
       const uint32_t v = g * kLwpBankGroupVectors + half * 4;
       PutVectors(out, address + v, reinterpret_cast<const uint32_t*>(&bank.data[v]));
     }
-    if (clear) bank.marks[g] = 0;
+    bank.marks[g] = 0;
   }
 }
 
-void PutLoopBank(Sink& out, LwpConstantBank& bank, uint32_t address, bool clear) {
+void PutLoopBank(Sink& out, LwpConstantBank& bank, uint32_t address) {
   for (uint32_t g = 0; g < bank.markCount; ++g) {
     if (bank.marks[g] == 0) continue;
     const uint32_t first = g * kLwpBankGroupVectors;
     out.Put(Header(kLoadConstants, kLoopLoadDwords - 1));
     out.Put(address + first);
     for (uint32_t v = first; v < first + kLwpBankGroupVectors; ++v) out.Put(LwpLoopConstant(bank.data[v]));
-    if (clear) bank.marks[g] = 0;
+    bank.marks[g] = 0;
   }
 }
 
@@ -122,11 +120,11 @@ void PutLiterals(Sink& out, const LwpBlockList& list) {
   }
 }
 
-void PutBanks(Sink& out, LwpStateSet& set, bool clear) {
-  PutBank(out, set.banks[kLwpVertexBank], kVertexBankAddress, clear);
-  PutBank(out, set.banks[kLwpPixelBank], kPixelBankAddress, clear);
-  PutLoopBank(out, set.banks[kLwpVertexLoopBank], kLoopConstantBase, clear);
-  PutLoopBank(out, set.banks[kLwpPixelLoopBank], kLoopConstantBase + kLwpLoopConstants, clear);
+void PutBanks(Sink& out, LwpStateSet& set) {
+  PutBank(out, set.banks[kLwpVertexBank], kVertexBankAddress);
+  PutBank(out, set.banks[kLwpPixelBank], kPixelBankAddress);
+  PutLoopBank(out, set.banks[kLwpVertexLoopBank], kLoopConstantBase);
+  PutLoopBank(out, set.banks[kLwpPixelLoopBank], kLoopConstantBase + kLwpLoopConstants);
 }
 
 void PutFetches(Sink& out, const LwpBlockList& list) {
@@ -137,6 +135,43 @@ void PutFetches(Sink& out, const LwpBlockList& list) {
     out.Put(kFetchConstantBase + kLwpFetchConstantDwords * j);
     out.Put({fetch + 1, kLwpFetchConstantDwords});
   }
+}
+
+// The dwords of each kind of packet, counted without writing them, so that the space is reserved before one pass
+// writes them all.
+uint32_t InlineDwords(const LwpBlockList& list, uint32_t flags) {
+  uint32_t dwords = 0;
+  for (uint32_t i = 0; i < kLwpRegisterBlocks; ++i) {
+    if (i == 1 || (flags & immediate_flags::RegisterBlock(i)) == 0) continue;
+    for (uint32_t j = 0; j < list[i]->Length(); ++j) dwords += WrittenInline(i, j) ? 2 : 0;
+  }
+  if ((flags & immediate_flags::kVertexCode) != 0) dwords += 3 + list[kLwpVertexCodeBlock]->Length();
+  if ((flags & immediate_flags::kPixelCode) != 0) dwords += 3 + list[kLwpPixelCodeBlock]->Length();
+  return dwords;
+}
+
+uint32_t LiteralDwords(const LwpBlockList& list) {
+  const uint32_t mask = list[kLwpLiteralBlock]->Payload()[kLwpLiteralMaskWord];
+  uint32_t loads = 0;
+  for (uint32_t v = 0; v < kLwpLiteralVectors; v += 4) loads += (mask >> v & 0xF) != 0 ? 1 : 0;
+  return loads * kVectorLoadDwords;
+}
+
+uint32_t MarkedGroups(const LwpConstantBank& bank) {
+  uint32_t marked = 0;
+  for (uint32_t g = 0; g < bank.markCount; ++g) marked += bank.marks[g] != 0 ? 1 : 0;
+  return marked;
+}
+
+uint32_t BankDwords(const LwpStateSet& set) {
+  return 2 * kVectorLoadDwords * (MarkedGroups(set.banks[kLwpVertexBank]) + MarkedGroups(set.banks[kLwpPixelBank])) +
+         kLoopLoadDwords * (MarkedGroups(set.banks[kLwpVertexLoopBank]) + MarkedGroups(set.banks[kLwpPixelLoopBank]));
+}
+
+uint32_t FetchDwords(const LwpBlockList& list) {
+  uint32_t loads = 0;
+  for (uint32_t j = 0; j < kLwpFetchBlocks; ++j) loads += list[kLwpFirstFetchBlock + j]->Payload()[0] != 0 ? 1 : 0;
+  return loads * kFetchLoadDwords;
 }
 
 // Where the bank constants lie among the packets of a commit.
@@ -196,22 +231,18 @@ bool LwpPacketWriter::WriteStatePackets(const LwpBlockList& list, LwpStateSet& s
   const bool someInline = (flags & immediate_flags::kAnyBlock) != 0;
   if (someFromMemory && !blocks->Upload(list)) return false;
 
-  BankSpan banks{};
-  const auto put = [&](Sink& out, bool clear) {
-    if (someFromMemory) PutIndirect(out, list, InlineMarks(flags));
-    if (someInline) PutInline(out, list, flags);
-    PutLiterals(out, list);
-    banks.first = out.Count();
-    PutBanks(out, set, clear);
-    banks.end = out.Count();
-    PutFetches(out, list);
-  };
-  Sink counter;
-  put(counter, false);
-  uint32_t* space = reserveCommandSpace(memory.clientData, counter.Count());
+  const uint32_t dwords = (someFromMemory ? kIndirectDwords : 0) + (someInline ? InlineDwords(list, flags) : 0) +
+                          LiteralDwords(list) + BankDwords(set) + FetchDwords(list);
+  uint32_t* space = reserveCommandSpace(memory.clientData, dwords);
   if (space == nullptr) return false;
   Sink writer(space);
-  put(writer, true);
+  if (someFromMemory) PutIndirect(writer, list, InlineMarks(flags));
+  if (someInline) PutInline(writer, list, flags);
+  PutLiterals(writer, list);
+  BankSpan banks{.first = writer.Count()};
+  PutBanks(writer, set);
+  banks.end = writer.Count();
+  PutFetches(writer, list);
   // Kept before the commit, after which the space is the client's again.
   KeepRepeat(set, space, writer.Count(), banks, LwpMemory::Of(set.client));
   if (commitCommandSpace(memory.clientData, writer.Count())) return true;
