@@ -123,8 +123,10 @@ LwpBlockList* LwpStateCache::FindList(std::span<const uint32_t> key) {
 }
 
 LwpBlockList* LwpStateCache::Find(LwpStateSet& set) {
+  const bool everyGroup = !set.committed || set.evictionsSeen != evictions;
+  const uint32_t* const dirty = set.dirty;
   for (uint32_t g = 0; g < LWP_STATE_GROUP_COUNT; ++g) {
-    if (!MustLookUp(set, g)) continue;
+    if (!everyGroup && dirty[g] == 0) continue;
     const std::optional<uint32_t> id = FindGroup(g, GroupWords(set.words, g));
     if (!id) return nullptr;
     SetKeyByte(set.packedKey, g, *id);
@@ -231,7 +233,10 @@ bool LwpStateCache::Repeats(const LwpStateSet& set) const {
 }
 
 void LwpStateCache::Stamp(const LwpStateSet& set, uint32_t commit) {
-  for (uint32_t g = 0; g < LWP_STATE_GROUP_COUNT; ++g) groups[g].slots[KeyByte(set.packedKey, g)].stamp = commit;
+  // A copy of the key, which the stamps cannot overlap.
+  std::array<uint32_t, kLwpPackedKeyDwords> key;
+  std::copy_n(set.packedKey, kLwpPackedKeyDwords, key.begin());
+  for (uint32_t g = 0; g < LWP_STATE_GROUP_COUNT; ++g) groups[g].slots[KeyByte(key.data(), g)].stamp = commit;
 }
 
 void LwpStateCache::StampPending() {

@@ -1,5 +1,7 @@
 #include "opengl/layers/g4/state/state_words.h"
 
+#include <algorithm>
+
 #include "opengl/lwp/library/state_set.h"
 
 namespace zrv::gl {
@@ -9,6 +11,7 @@ void G4SetStateWord(LwpStateSet& set, uint32_t word, uint32_t value) { LwpWriteS
 uint32_t G4GetStateWord(const LwpStateSet& set, uint32_t word) { return set.words[word]; }
 
 void G4KeepStateWords(LwpStateSet& set, uint32_t first, std::span<const uint32_t> values) {
+  if (std::equal(values.begin(), values.end(), set.words + first)) return;
   for (uint32_t i = 0; i < values.size(); ++i) {
     if (set.words[first + i] != values[i]) LwpWriteStateWord(set, first + i, values[i]);
   }
