@@ -36,6 +36,15 @@ struct G4ArrayStream {
   bool fromObject = false;  // Read where it lies: the card reaches the buffer.
 };
 
+// A current value that an array draw copied into the data buffer. A later draw of the same buffer whose stream sends
+// the same value fetches it from there, and its stream words keep their values.
+struct G4SentConstant {
+  uint32_t generation = 0;  // Of the data buffer that holds it; 0 before any.
+  uint32_t address = 0;
+  uint32_t components = 0;
+  std::array<uint32_t, 4> words{};
+};
+
 // A current value that each immediate vertex carries.
 struct G4CopySource {
   const float* value = nullptr;
@@ -70,6 +79,7 @@ struct G4DrawState {
   uint32_t arrayStreamCount = 0;
   uint32_t copiedWords = 0;    // Per vertex, of the arrays that are copied.
   uint32_t constantWords = 0;  // Once per draw, of the current values.
+  std::array<G4SentConstant, kG4MostAttributes> sentConstants{};
 
   bool eyeSpaceNeeded = false;
   // The kinds of primitive that the processor draws under the state, which the card's registers cannot say.
