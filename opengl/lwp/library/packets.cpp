@@ -92,6 +92,7 @@ void PutVectors(Sink& out, uint32_t firstVector, const uint32_t* data) {
 }
 
 void PutBank(Sink& out, LwpConstantBank& bank, uint32_t address) {
+  if (LwpNoneMarked(bank.marks, bank.markCount)) return;
   for (uint32_t g = 0; g < bank.markCount; ++g) {
     if (bank.marks[g] == 0) continue;
     for (uint32_t half = 0; half < 2; ++half) {
@@ -103,6 +104,7 @@ void PutBank(Sink& out, LwpConstantBank& bank, uint32_t address) {
 }
 
 void PutLoopBank(Sink& out, LwpConstantBank& bank, uint32_t address) {
+  if (LwpNoneMarked(bank.marks, bank.markCount)) return;
   for (uint32_t g = 0; g < bank.markCount; ++g) {
     if (bank.marks[g] == 0) continue;
     const uint32_t first = g * kLwpBankGroupVectors;
@@ -127,13 +129,28 @@ void PutBanks(Sink& out, LwpStateSet& set) {
   PutLoopBank(out, set.banks[kLwpPixelLoopBank], kLoopConstantBase + kLwpLoopConstants);
 }
 
-void PutFetches(Sink& out, const LwpBlockList& list) {
-  for (uint32_t j = 0; j < kLwpFetchBlocks; ++j) {
-    const uint32_t* fetch = list[kLwpFirstFetchBlock + j]->Payload();
-    if (fetch[0] == 0) continue;
+// The fetch-constant blocks that are in use, found once for the count and the packets.
+struct FetchesInUse {
+  explicit FetchesInUse(const LwpBlockList& list) {
+    for (uint32_t j = 0; j < kLwpFetchBlocks; ++j) {
+      const uint32_t* fetch = list[kLwpFirstFetchBlock + j]->Payload();
+      if (fetch[0] == 0) continue;
+      blocks[count] = j;
+      payloads[count++] = fetch;
+    }
+  }
+  uint32_t Dwords() const { return count * kFetchLoadDwords; }
+
+  std::array<uint32_t, kLwpFetchBlocks> blocks;
+  std::array<const uint32_t*, kLwpFetchBlocks> payloads;
+  uint32_t count = 0;
+};
+
+void PutFetches(Sink& out, const FetchesInUse& fetches) {
+  for (uint32_t i = 0; i < fetches.count; ++i) {
     out.Put(Header(kLoadConstants, kFetchLoadDwords - 1));
-    out.Put(kFetchConstantBase + kLwpFetchConstantDwords * j);
-    out.Put({fetch + 1, kLwpFetchConstantDwords});
+    out.Put(kFetchConstantBase + kLwpFetchConstantDwords * fetches.blocks[i]);
+    out.Put({fetches.payloads[i] + 1, kLwpFetchConstantDwords});
   }
 }
 
@@ -158,6 +175,7 @@ uint32_t LiteralDwords(const LwpBlockList& list) {
 }
 
 uint32_t MarkedGroups(const LwpConstantBank& bank) {
+  if (LwpNoneMarked(bank.marks, bank.markCount)) return 0;
   uint32_t marked = 0;
   for (uint32_t g = 0; g < bank.markCount; ++g) marked += bank.marks[g] != 0 ? 1 : 0;
   return marked;
@@ -166,12 +184,6 @@ uint32_t MarkedGroups(const LwpConstantBank& bank) {
 uint32_t BankDwords(const LwpStateSet& set) {
   return 2 * kVectorLoadDwords * (MarkedGroups(set.banks[kLwpVertexBank]) + MarkedGroups(set.banks[kLwpPixelBank])) +
          kLoopLoadDwords * (MarkedGroups(set.banks[kLwpVertexLoopBank]) + MarkedGroups(set.banks[kLwpPixelLoopBank]));
-}
-
-uint32_t FetchDwords(const LwpBlockList& list) {
-  uint32_t loads = 0;
-  for (uint32_t j = 0; j < kLwpFetchBlocks; ++j) loads += list[kLwpFirstFetchBlock + j]->Payload()[0] != 0 ? 1 : 0;
-  return loads * kFetchLoadDwords;
 }
 
 // Where the bank constants lie among the packets of a commit.
@@ -231,8 +243,9 @@ bool LwpPacketWriter::WriteStatePackets(const LwpBlockList& list, LwpStateSet& s
   const bool someInline = (flags & immediate_flags::kAnyBlock) != 0;
   if (someFromMemory && !blocks->Upload(list)) return false;
 
+  const FetchesInUse fetches(list);
   const uint32_t dwords = (someFromMemory ? kIndirectDwords : 0) + (someInline ? InlineDwords(list, flags) : 0) +
-                          LiteralDwords(list) + BankDwords(set) + FetchDwords(list);
+                          LiteralDwords(list) + BankDwords(set) + fetches.Dwords();
   uint32_t* space = reserveCommandSpace(memory.clientData, dwords);
   if (space == nullptr) return false;
   Sink writer(space);
@@ -242,7 +255,7 @@ bool LwpPacketWriter::WriteStatePackets(const LwpBlockList& list, LwpStateSet& s
   BankSpan banks{.first = writer.Count()};
   PutBanks(writer, set);
   banks.end = writer.Count();
-  PutFetches(writer, list);
+  PutFetches(writer, fetches);
   // Kept before the commit, after which the space is the client's again.
   KeepRepeat(set, space, writer.Count(), banks, LwpMemory::Of(set.client));
   if (commitCommandSpace(memory.clientData, writer.Count())) return true;
