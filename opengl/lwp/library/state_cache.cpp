@@ -110,6 +110,11 @@ LwpBlockList* LwpStateCache::Find(LwpStateSet& set) {
   const bool everyGroup = !set.committed || set.evictionsSeen != evictions;
   const uint32_t* const dirty = set.dirty;
   for (uint32_t g = 0; g < LWP_STATE_GROUP_COUNT; ++g) {
+    // Eight clean groups at a time are passed over at once.
+    if (!everyGroup && g % 8 == 0 && g + 8 <= LWP_STATE_GROUP_COUNT && LwpNoneMarked(dirty + g, 8)) {
+      g += 7;
+      continue;
+    }
     if (!everyGroup && dirty[g] == 0) continue;
     const std::optional<uint32_t> id = FindGroup(g, GroupWords(set.words, g));
     if (!id) return nullptr;

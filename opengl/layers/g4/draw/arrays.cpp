@@ -316,8 +316,10 @@ namespace {
 
 // Whether the value went into the data buffer in use, from where the stream may fetch it again.
 bool SentBefore(const G4SentConstant& sent, uint32_t generation, const G4ArrayStream& stream) {
-  return sent.generation == generation && sent.components == stream.components &&
-         std::memcmp(sent.words.data(), stream.constant, stream.components * kWordBytes) == 0;
+  if (sent.generation != generation || sent.components != stream.components) return false;
+  std::array<uint32_t, 4> value{};
+  std::memcpy(value.data(), stream.constant, stream.components * kWordBytes);
+  return value == sent.words;
 }
 
 }  // namespace
