@@ -18,6 +18,12 @@ class Sink {
  public:
   explicit Sink(uint32_t* out) : out_(out) {}
   void Put(uint32_t dword) { out_[count_++] = dword; }
+  // A run whose length is known where it is written, copied without a call.
+  template <size_t kDwords>
+  void Put(const uint32_t* dwords) {
+    std::memcpy(out_ + count_, dwords, kDwords * sizeof(uint32_t));
+    count_ += kDwords;
+  }
   void Put(std::span<const uint32_t> dwords) {
     std::memcpy(out_ + count_, dwords.data(), dwords.size_bytes());
     count_ += static_cast<uint32_t>(dwords.size());
@@ -88,11 +94,10 @@ void PutInline(Sink& out, const LwpBlockList& list, uint32_t flags) {
 void PutVectors(Sink& out, uint32_t firstVector, const uint32_t* data) {
   out.Put(Header(kLoadConstants, kVectorLoadDwords - 1));
   out.Put(4 * firstVector);
-  out.Put({data, 16});
+  out.Put<16>(data);
 }
 
 void PutBank(Sink& out, LwpConstantBank& bank, uint32_t address) {
-  if (LwpNoneMarked(bank.marks, bank.markCount)) return;
   for (uint32_t g = 0; g < bank.markCount; ++g) {
     if (bank.marks[g] == 0) continue;
     for (uint32_t half = 0; half < 2; ++half) {
@@ -104,7 +109,6 @@ void PutBank(Sink& out, LwpConstantBank& bank, uint32_t address) {
 }
 
 void PutLoopBank(Sink& out, LwpConstantBank& bank, uint32_t address) {
-  if (LwpNoneMarked(bank.marks, bank.markCount)) return;
   for (uint32_t g = 0; g < bank.markCount; ++g) {
     if (bank.marks[g] == 0) continue;
     const uint32_t first = g * kLwpBankGroupVectors;
@@ -122,11 +126,30 @@ void PutLiterals(Sink& out, const LwpBlockList& list) {
   }
 }
 
-void PutBanks(Sink& out, LwpStateSet& set) {
-  PutBank(out, set.banks[kLwpVertexBank], kVertexBankAddress);
-  PutBank(out, set.banks[kLwpPixelBank], kPixelBankAddress);
-  PutLoopBank(out, set.banks[kLwpVertexLoopBank], kLoopConstantBase);
-  PutLoopBank(out, set.banks[kLwpPixelLoopBank], kLoopConstantBase + kLwpLoopConstants);
+// The marked groups of each bank that a commit loads, counted once for the space and the packets.
+struct MarkedBanks {
+  explicit MarkedBanks(const LwpStateSet& set) {
+    for (uint32_t slot = 0; slot < kLwpBankSlots; ++slot) {
+      const LwpConstantBank& bank = set.banks[slot];
+      if (LwpNoneMarked(bank.marks, bank.markCount)) continue;
+      for (uint32_t g = 0; g < bank.markCount; ++g) groups[slot] += bank.marks[g] != 0 ? 1 : 0;
+    }
+  }
+  uint32_t Dwords() const {
+    return 2 * kVectorLoadDwords * (groups[kLwpVertexBank] + groups[kLwpPixelBank]) +
+           kLoopLoadDwords * (groups[kLwpVertexLoopBank] + groups[kLwpPixelLoopBank]);
+  }
+
+  std::array<uint32_t, kLwpBankSlots> groups{};
+};
+
+void PutBanks(Sink& out, LwpStateSet& set, const MarkedBanks& marked) {
+  if (marked.groups[kLwpVertexBank] != 0) PutBank(out, set.banks[kLwpVertexBank], kVertexBankAddress);
+  if (marked.groups[kLwpPixelBank] != 0) PutBank(out, set.banks[kLwpPixelBank], kPixelBankAddress);
+  if (marked.groups[kLwpVertexLoopBank] != 0) PutLoopBank(out, set.banks[kLwpVertexLoopBank], kLoopConstantBase);
+  if (marked.groups[kLwpPixelLoopBank] != 0) {
+    PutLoopBank(out, set.banks[kLwpPixelLoopBank], kLoopConstantBase + kLwpLoopConstants);
+  }
 }
 
 // The fetch-constant blocks that are in use, found once for the count and the packets.
@@ -150,7 +173,7 @@ void PutFetches(Sink& out, const FetchesInUse& fetches) {
   for (uint32_t i = 0; i < fetches.count; ++i) {
     out.Put(Header(kLoadConstants, kFetchLoadDwords - 1));
     out.Put(kFetchConstantBase + kLwpFetchConstantDwords * fetches.blocks[i]);
-    out.Put({fetches.payloads[i] + 1, kLwpFetchConstantDwords});
+    out.Put<kLwpFetchConstantDwords>(fetches.payloads[i] + 1);
   }
 }
 
@@ -172,18 +195,6 @@ uint32_t LiteralDwords(const LwpBlockList& list) {
   uint32_t loads = 0;
   for (uint32_t v = 0; v < kLwpLiteralVectors; v += 4) loads += (mask >> v & 0xF) != 0 ? 1 : 0;
   return loads * kVectorLoadDwords;
-}
-
-uint32_t MarkedGroups(const LwpConstantBank& bank) {
-  if (LwpNoneMarked(bank.marks, bank.markCount)) return 0;
-  uint32_t marked = 0;
-  for (uint32_t g = 0; g < bank.markCount; ++g) marked += bank.marks[g] != 0 ? 1 : 0;
-  return marked;
-}
-
-uint32_t BankDwords(const LwpStateSet& set) {
-  return 2 * kVectorLoadDwords * (MarkedGroups(set.banks[kLwpVertexBank]) + MarkedGroups(set.banks[kLwpPixelBank])) +
-         kLoopLoadDwords * (MarkedGroups(set.banks[kLwpVertexLoopBank]) + MarkedGroups(set.banks[kLwpPixelLoopBank]));
 }
 
 // Where the bank constants lie among the packets of a commit.
@@ -244,8 +255,9 @@ bool LwpPacketWriter::WriteStatePackets(const LwpBlockList& list, LwpStateSet& s
   if (someFromMemory && !blocks->Upload(list)) return false;
 
   const FetchesInUse fetches(list);
+  const MarkedBanks marked(set);
   const uint32_t dwords = (someFromMemory ? kIndirectDwords : 0) + (someInline ? InlineDwords(list, flags) : 0) +
-                          LiteralDwords(list) + BankDwords(set) + fetches.Dwords();
+                          LiteralDwords(list) + marked.Dwords() + fetches.Dwords();
   uint32_t* space = reserveCommandSpace(memory.clientData, dwords);
   if (space == nullptr) return false;
   Sink writer(space);
@@ -253,7 +265,7 @@ bool LwpPacketWriter::WriteStatePackets(const LwpBlockList& list, LwpStateSet& s
   if (someInline) PutInline(writer, list, flags);
   PutLiterals(writer, list);
   BankSpan banks{.first = writer.Count()};
-  PutBanks(writer, set);
+  PutBanks(writer, set, marked);
   banks.end = writer.Count();
   PutFetches(writer, fetches);
   // Kept before the commit, after which the space is the client's again.

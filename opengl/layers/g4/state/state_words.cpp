@@ -1,6 +1,5 @@
 #include "opengl/layers/g4/state/state_words.h"
 
-
 #include "opengl/lwp/library/state_set.h"
 
 namespace zrv::gl {
@@ -10,10 +9,6 @@ void G4SetStateWord(LwpStateSet& set, uint32_t word, uint32_t value) { LwpWriteS
 uint32_t G4GetStateWord(const LwpStateSet& set, uint32_t word) { return set.words[word]; }
 
 void G4KeepStateWords(LwpStateSet& set, uint32_t first, std::span<const uint32_t> values) {
-  // Most often every word keeps its value: one pass finds that without a branch a word.
-  uint32_t differ = 0;
-  for (uint32_t i = 0; i < values.size(); ++i) differ |= set.words[first + i] ^ values[i];
-  if (differ == 0) return;
   for (uint32_t i = 0; i < values.size(); ++i) {
     if (set.words[first + i] != values[i]) LwpWriteStateWord(set, first + i, values[i]);
   }
