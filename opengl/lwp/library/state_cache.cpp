@@ -260,7 +260,12 @@ LwpStatus LwpStateCache::Commit(LwpStateSet& set) {
   // The stamps of a set committed again and again unchanged are written once, when another set needs the slots' stamps
   // or its key changes; until then they would only be written over by its own next commit.
   if (Repeats(set)) {
-    DeferStamps(set);
+    // An unchanged set keeps the key whose stamps wait.
+    if (unstamped == &set) {
+      unstampedCommit = commits;
+    } else {
+      DeferStamps(set);
+    }
     return device->packets->WriteRepeat(set) ? LWP_OK : LWP_ERROR_OUT_OF_MEMORY;
   }
   if (unstamped != &set) StampPending();
