@@ -79,7 +79,6 @@ struct G4DrawState {
   uint32_t arrayStreamCount = 0;
   uint32_t copiedWords = 0;    // Per vertex, of the arrays that are copied.
   uint32_t constantWords = 0;  // Once per draw, of the current values.
-  std::array<G4SentConstant, kG4MostAttributes> sentConstants{};
 
   bool eyeSpaceNeeded = false;
   // The kinds of primitive that the processor draws under the state, which the card's registers cannot say.
@@ -92,6 +91,9 @@ struct G4DrawState {
   // The state whose programs the library could not link: the processor draws it until the state changes.
   FixedFunctionStateKey unlinkedKey{};
   bool linkFailed = false;
+
+  // The current values that the array draws have sent into the data buffer, by stream.
+  std::array<G4SentConstant, kG4MostAttributes> sentConstants{};
 };
 
 }  // namespace zrv::gl
