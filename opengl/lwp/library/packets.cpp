@@ -13,16 +13,20 @@ namespace {
 
 using namespace lwp_packet;
 
-// Counts the dwords of a sequence of packets on a first pass and writes them on a second.
+// Writes a sequence of packets into space reserved for exactly as many dwords as the counts below give.
 class Sink {
  public:
-  explicit Sink(uint32_t* out = nullptr) : out_(out) {}
-  void Put(uint32_t dword) {
-    if (out_ != nullptr) out_[count_] = dword;
-    ++count_;
+  explicit Sink(uint32_t* out) : out_(out) {}
+  void Put(uint32_t dword) { out_[count_++] = dword; }
+  // A run whose length is known where it is written, copied without a call.
+  template <size_t kDwords>
+  void Put(const uint32_t* dwords) {
+    std::memcpy(out_ + count_, dwords, kDwords * sizeof(uint32_t));
+    count_ += kDwords;
   }
   void Put(std::span<const uint32_t> dwords) {
-    for (uint32_t dword : dwords) Put(dword);
+    std::memcpy(out_ + count_, dwords.data(), dwords.size_bytes());
+    count_ += static_cast<uint32_t>(dwords.size());
   }
   uint32_t Count() const { return count_; }
 
@@ -90,28 +94,28 @@ void PutInline(Sink& out, const LwpBlockList& list, uint32_t flags) {
 void PutVectors(Sink& out, uint32_t firstVector, const uint32_t* data) {
   out.Put(Header(kLoadConstants, kVectorLoadDwords - 1));
   out.Put(4 * firstVector);
-  out.Put({data, 16});
+  out.Put<16>(data);
 }
 
-void PutBank(Sink& out, LwpConstantBank& bank, uint32_t address, bool clear) {
+void PutBank(Sink& out, LwpConstantBank& bank, uint32_t address) {
   for (uint32_t g = 0; g < bank.markCount; ++g) {
     if (bank.marks[g] == 0) continue;
     for (uint32_t half = 0; half < 2; ++half) {
       const uint32_t v = g * kLwpBankGroupVectors + half * 4;
       PutVectors(out, address + v, reinterpret_cast<const uint32_t*>(&bank.data[v]));
     }
-    if (clear) bank.marks[g] = 0;
+    bank.marks[g] = 0;
   }
 }
 
-void PutLoopBank(Sink& out, LwpConstantBank& bank, uint32_t address, bool clear) {
+void PutLoopBank(Sink& out, LwpConstantBank& bank, uint32_t address) {
   for (uint32_t g = 0; g < bank.markCount; ++g) {
     if (bank.marks[g] == 0) continue;
     const uint32_t first = g * kLwpBankGroupVectors;
     out.Put(Header(kLoadConstants, kLoopLoadDwords - 1));
     out.Put(address + first);
     for (uint32_t v = first; v < first + kLwpBankGroupVectors; ++v) out.Put(LwpLoopConstant(bank.data[v]));
-    if (clear) bank.marks[g] = 0;
+    bank.marks[g] = 0;
   }
 }
 
@@ -122,21 +126,75 @@ void PutLiterals(Sink& out, const LwpBlockList& list) {
   }
 }
 
-void PutBanks(Sink& out, LwpStateSet& set, bool clear) {
-  PutBank(out, set.banks[kLwpVertexBank], kVertexBankAddress, clear);
-  PutBank(out, set.banks[kLwpPixelBank], kPixelBankAddress, clear);
-  PutLoopBank(out, set.banks[kLwpVertexLoopBank], kLoopConstantBase, clear);
-  PutLoopBank(out, set.banks[kLwpPixelLoopBank], kLoopConstantBase + kLwpLoopConstants, clear);
+// The marked groups of each bank that a commit loads, counted once for the space and the packets.
+struct MarkedBanks {
+  explicit MarkedBanks(const LwpStateSet& set) {
+    for (uint32_t slot = 0; slot < kLwpBankSlots; ++slot) {
+      const LwpConstantBank& bank = set.banks[slot];
+      if (LwpNoneMarked(bank.marks, bank.markCount)) continue;
+      for (uint32_t g = 0; g < bank.markCount; ++g) groups[slot] += bank.marks[g] != 0 ? 1 : 0;
+    }
+  }
+  uint32_t Dwords() const {
+    return 2 * kVectorLoadDwords * (groups[kLwpVertexBank] + groups[kLwpPixelBank]) +
+           kLoopLoadDwords * (groups[kLwpVertexLoopBank] + groups[kLwpPixelLoopBank]);
+  }
+
+  std::array<uint32_t, kLwpBankSlots> groups{};
+};
+
+void PutBanks(Sink& out, LwpStateSet& set, const MarkedBanks& marked) {
+  if (marked.groups[kLwpVertexBank] != 0) PutBank(out, set.banks[kLwpVertexBank], kVertexBankAddress);
+  if (marked.groups[kLwpPixelBank] != 0) PutBank(out, set.banks[kLwpPixelBank], kPixelBankAddress);
+  if (marked.groups[kLwpVertexLoopBank] != 0) PutLoopBank(out, set.banks[kLwpVertexLoopBank], kLoopConstantBase);
+  if (marked.groups[kLwpPixelLoopBank] != 0) {
+    PutLoopBank(out, set.banks[kLwpPixelLoopBank], kLoopConstantBase + kLwpLoopConstants);
+  }
 }
 
-void PutFetches(Sink& out, const LwpBlockList& list) {
-  for (uint32_t j = 0; j < kLwpFetchBlocks; ++j) {
-    const uint32_t* fetch = list[kLwpFirstFetchBlock + j]->Payload();
-    if (fetch[0] == 0) continue;
-    out.Put(Header(kLoadConstants, kFetchLoadDwords - 1));
-    out.Put(kFetchConstantBase + kLwpFetchConstantDwords * j);
-    out.Put({fetch + 1, kLwpFetchConstantDwords});
+// The fetch-constant blocks that are in use, found once for the count and the packets.
+struct FetchesInUse {
+  explicit FetchesInUse(const LwpBlockList& list) {
+    for (uint32_t j = 0; j < kLwpFetchBlocks; ++j) {
+      const uint32_t* fetch = list[kLwpFirstFetchBlock + j]->Payload();
+      if (fetch[0] == 0) continue;
+      blocks[count] = j;
+      payloads[count++] = fetch;
+    }
   }
+  uint32_t Dwords() const { return count * kFetchLoadDwords; }
+
+  std::array<uint32_t, kLwpFetchBlocks> blocks;
+  std::array<const uint32_t*, kLwpFetchBlocks> payloads;
+  uint32_t count = 0;
+};
+
+void PutFetches(Sink& out, const FetchesInUse& fetches) {
+  for (uint32_t i = 0; i < fetches.count; ++i) {
+    out.Put(Header(kLoadConstants, kFetchLoadDwords - 1));
+    out.Put(kFetchConstantBase + kLwpFetchConstantDwords * fetches.blocks[i]);
+    out.Put<kLwpFetchConstantDwords>(fetches.payloads[i] + 1);
+  }
+}
+
+// The dwords of each kind of packet, counted without writing them, so that the space is reserved before one pass
+// writes them all.
+uint32_t InlineDwords(const LwpBlockList& list, uint32_t flags) {
+  uint32_t dwords = 0;
+  for (uint32_t i = 0; i < kLwpRegisterBlocks; ++i) {
+    if (i == 1 || (flags & immediate_flags::RegisterBlock(i)) == 0) continue;
+    for (uint32_t j = 0; j < list[i]->Length(); ++j) dwords += WrittenInline(i, j) ? 2 : 0;
+  }
+  if ((flags & immediate_flags::kVertexCode) != 0) dwords += 3 + list[kLwpVertexCodeBlock]->Length();
+  if ((flags & immediate_flags::kPixelCode) != 0) dwords += 3 + list[kLwpPixelCodeBlock]->Length();
+  return dwords;
+}
+
+uint32_t LiteralDwords(const LwpBlockList& list) {
+  const uint32_t mask = list[kLwpLiteralBlock]->Payload()[kLwpLiteralMaskWord];
+  uint32_t loads = 0;
+  for (uint32_t v = 0; v < kLwpLiteralVectors; v += 4) loads += (mask >> v & 0xF) != 0 ? 1 : 0;
+  return loads * kVectorLoadDwords;
 }
 
 // Where the bank constants lie among the packets of a commit.
@@ -196,22 +254,20 @@ bool LwpPacketWriter::WriteStatePackets(const LwpBlockList& list, LwpStateSet& s
   const bool someInline = (flags & immediate_flags::kAnyBlock) != 0;
   if (someFromMemory && !blocks->Upload(list)) return false;
 
-  BankSpan banks{};
-  const auto put = [&](Sink& out, bool clear) {
-    if (someFromMemory) PutIndirect(out, list, InlineMarks(flags));
-    if (someInline) PutInline(out, list, flags);
-    PutLiterals(out, list);
-    banks.first = out.Count();
-    PutBanks(out, set, clear);
-    banks.end = out.Count();
-    PutFetches(out, list);
-  };
-  Sink counter;
-  put(counter, false);
-  uint32_t* space = reserveCommandSpace(memory.clientData, counter.Count());
+  const FetchesInUse fetches(list);
+  const MarkedBanks marked(set);
+  const uint32_t dwords = (someFromMemory ? kIndirectDwords : 0) + (someInline ? InlineDwords(list, flags) : 0) +
+                          LiteralDwords(list) + marked.Dwords() + fetches.Dwords();
+  uint32_t* space = reserveCommandSpace(memory.clientData, dwords);
   if (space == nullptr) return false;
   Sink writer(space);
-  put(writer, true);
+  if (someFromMemory) PutIndirect(writer, list, InlineMarks(flags));
+  if (someInline) PutInline(writer, list, flags);
+  PutLiterals(writer, list);
+  BankSpan banks{.first = writer.Count()};
+  PutBanks(writer, set, marked);
+  banks.end = writer.Count();
+  PutFetches(writer, fetches);
   // Kept before the commit, after which the space is the client's again.
   KeepRepeat(set, space, writer.Count(), banks, LwpMemory::Of(set.client));
   if (commitCommandSpace(memory.clientData, writer.Count())) return true;

@@ -36,27 +36,11 @@ uint32_t MemoHash(std::span<const uint32_t> words) {
   return hash ^ hash >> 16;
 }
 
-// Four independent lanes of eight bytes: the mark arrays are short, and most commits find them all clear.
-bool NoneMarked(const uint32_t* marks, uint32_t count) {
-  std::array<uint64_t, 4> lanes{};
-  uint32_t i = 0;
-  for (; i + 8 <= count; i += 8) {
-    for (uint32_t lane = 0; lane < 4; ++lane) {
-      uint64_t pair;
-      std::memcpy(&pair, marks + i + 2 * lane, sizeof pair);
-      lanes[lane] |= pair;
-    }
-  }
-  uint64_t any = lanes[0] | lanes[1] | lanes[2] | lanes[3];
-  for (; i < count; ++i) any |= marks[i];
-  return any == 0;
-}
-
 // No group and no constant changed since the set's last commit.
 bool Unchanged(const LwpStateSet& set) {
-  if (!NoneMarked(set.dirty, LWP_STATE_GROUP_COUNT)) return false;
+  if (!LwpNoneMarked(set.dirty, LWP_STATE_GROUP_COUNT)) return false;
   for (const LwpConstantBank& bank : set.banks) {
-    if (!NoneMarked(bank.marks, bank.markCount)) return false;
+    if (!LwpNoneMarked(bank.marks, bank.markCount)) return false;
   }
   return true;
 }
@@ -123,8 +107,15 @@ LwpBlockList* LwpStateCache::FindList(std::span<const uint32_t> key) {
 }
 
 LwpBlockList* LwpStateCache::Find(LwpStateSet& set) {
+  const bool everyGroup = !set.committed || set.evictionsSeen != evictions;
+  const uint32_t* const dirty = set.dirty;
   for (uint32_t g = 0; g < LWP_STATE_GROUP_COUNT; ++g) {
-    if (!MustLookUp(set, g)) continue;
+    // Eight clean groups at a time are passed over at once.
+    if (!everyGroup && g % 8 == 0 && g + 8 <= LWP_STATE_GROUP_COUNT && LwpNoneMarked(dirty + g, 8)) {
+      g += 7;
+      continue;
+    }
+    if (!everyGroup && dirty[g] == 0) continue;
     const std::optional<uint32_t> id = FindGroup(g, GroupWords(set.words, g));
     if (!id) return nullptr;
     SetKeyByte(set.packedKey, g, *id);
@@ -182,6 +173,7 @@ bool LwpStateCache::Insert(LwpStateSet& set, LwpBlockList* list) {
 }
 
 void LwpStateCache::EvictLeastRecent(uint32_t g) {
+  StampPending();
   LwpGroupSlot* slots = groups[g].slots;
   const LwpGroupSlot* oldest = std::min_element(
       slots, slots + kLwpGroupIds, [](const LwpGroupSlot& a, const LwpGroupSlot& b) { return a.stamp < b.stamp; });
@@ -230,14 +222,33 @@ bool LwpStateCache::Repeats(const LwpStateSet& set) const {
   return set.committed && set.evictionsSeen == evictions && set.repeat.dwords != 0 && Unchanged(set);
 }
 
-void LwpStateCache::Stamp(const LwpStateSet& set, uint32_t commit) {
-  for (uint32_t g = 0; g < LWP_STATE_GROUP_COUNT; ++g) groups[g].slots[KeyByte(set.packedKey, g)].stamp = commit;
+void LwpStateCache::Stamp(const uint32_t* key, uint32_t commit) {
+  for (uint32_t g = 0; g < LWP_STATE_GROUP_COUNT; ++g) groups[g].slots[KeyByte(key, g)].stamp = commit;
 }
 
 void LwpStateCache::StampPending() {
   if (unstamped == nullptr) return;
-  Stamp(*unstamped, unstampedCommit);
+  Stamp(unstampedKey.data(), unstampedCommit);
   unstamped = nullptr;
+}
+
+// The stamps of a commit wait until something reads them or the next commit of the same set names other slots: a slot
+// that its key keeps would only have its stamp written over by that commit's.
+void LwpStateCache::DeferStamps(const LwpStateSet& set) {
+  if (unstamped != &set) {
+    StampPending();
+  } else {
+    for (uint32_t d = 0; d < kLwpPackedKeyDwords; ++d) {
+      if (unstampedKey[d] == set.packedKey[d]) continue;
+      for (uint32_t g = 4 * d; g < std::min(4 * d + 4, LWP_STATE_GROUP_COUNT); ++g) {
+        const uint32_t left = KeyByte(unstampedKey.data(), g);
+        if (left != KeyByte(set.packedKey, g)) groups[g].slots[left].stamp = unstampedCommit;
+      }
+    }
+  }
+  unstamped = &set;
+  std::copy_n(set.packedKey, kLwpPackedKeyDwords, unstampedKey.begin());
+  unstampedCommit = commits;
 }
 
 void LwpStateCache::Forget(const LwpStateSet& set) {
@@ -249,12 +260,15 @@ LwpStatus LwpStateCache::Commit(LwpStateSet& set) {
   // The stamps of a set committed again and again unchanged are written once, when another set needs the slots' stamps
   // or its key changes; until then they would only be written over by its own next commit.
   if (Repeats(set)) {
-    if (unstamped != &set) StampPending();
-    unstamped = &set;
-    unstampedCommit = commits;
+    // An unchanged set keeps the key whose stamps wait.
+    if (unstamped == &set) {
+      unstampedCommit = commits;
+    } else {
+      DeferStamps(set);
+    }
     return device->packets->WriteRepeat(set) ? LWP_OK : LWP_ERROR_OUT_OF_MEMORY;
   }
-  StampPending();
+  if (unstamped != &set) StampPending();
   LwpBlockList* list = Find(set);
   if (list == nullptr) {
     device->linker->outOfMemory = false;
@@ -271,7 +285,7 @@ LwpStatus LwpStateCache::Commit(LwpStateSet& set) {
   set.committed = true;
   set.evictionsSeen = evictions;
   const bool written = device->packets->WriteStatePackets(*list, set);
-  Stamp(set, commits);
+  DeferStamps(set);
   // Packets that could not be written leave the set's changes marked, for the commit that writes them.
   if (written) std::fill_n(set.dirty, LWP_STATE_GROUP_COUNT, 0);
   return written ? LWP_OK : LWP_ERROR_OUT_OF_MEMORY;

@@ -60,16 +60,19 @@ struct LwpStateCache {
   LwpTernaryTree* keys;  // From the packed key to the block list.
   LwpPool* snapshots;
   LwpIdTable* entries;  // From the entry id to its snapshot of the words.
-  // The set whose last commit has not yet stamped the slots of its key, and that commit.
+  // The set whose last commit has not yet stamped the slots of its key, that key and that commit. The stamps are
+  // written before an eviction reads them, when another set commits, and for the slots that a changed key leaves.
   const LwpStateSet* unstamped;
+  std::array<uint32_t, kLwpPackedKeyDwords> unstampedKey;
   uint32_t unstampedCommit;
   uint16_t* groupRows;  // kLwpGroupRows for each group: an id plus one, or 0.
   LwpKeyRow* keyRows;   // kLwpKeyRows.
 
  private:
   bool Repeats(const LwpStateSet& set) const;
-  void Stamp(const LwpStateSet& set, uint32_t commit);
+  void Stamp(const uint32_t* key, uint32_t commit);
   void StampPending();
+  void DeferStamps(const LwpStateSet& set);
   std::optional<uint32_t> FindGroup(uint32_t group, std::span<const uint32_t> words);
   LwpBlockList* FindList(std::span<const uint32_t> key);
   bool MustLookUp(const LwpStateSet& set, uint32_t group) const;

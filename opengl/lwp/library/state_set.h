@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "opengl/lwp/library/block_cache.h"
 #include "opengl/lwp/library/state_layout.h"
@@ -54,6 +55,23 @@ struct LwpStateSet {
 };
 
 inline uint32_t LwpGroupOf(uint32_t word) { return kLwpWordDescriptors[word].group; }
+
+// Whether no mark of the array is set: four independent lanes of eight bytes, as the arrays are short and most often
+// all clear.
+inline bool LwpNoneMarked(const uint32_t* marks, uint32_t count) {
+  std::array<uint64_t, 4> lanes{};
+  uint32_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    for (uint32_t lane = 0; lane < 4; ++lane) {
+      uint64_t pair;
+      std::memcpy(&pair, marks + i + 2 * lane, sizeof pair);
+      lanes[lane] |= pair;
+    }
+  }
+  uint64_t any = lanes[0] | lanes[1] | lanes[2] | lanes[3];
+  for (; i < count; ++i) any |= marks[i];
+  return any == 0;
+}
 
 // Every writer marks the group of the word it changes, or the next commit does not see the change.
 inline void LwpWriteStateWord(LwpStateSet& set, uint32_t word, uint32_t value) {

@@ -312,10 +312,23 @@ uint64_t G4ArrayDataWords(const GlContext& ctx, uint64_t count) {
   return count * draw.copiedWords + draw.constantWords;
 }
 
+namespace {
+
+// Whether the value went into the data buffer in use, from where the stream may fetch it again.
+bool SentBefore(const G4SentConstant& sent, uint32_t generation, const G4ArrayStream& stream) {
+  if (sent.generation != generation || sent.components != stream.components) return false;
+  std::array<uint32_t, 4> value{};
+  std::memcpy(value.data(), stream.constant, stream.components * kWordBytes);
+  return value == sent.words;
+}
+
+}  // namespace
+
 uint32_t* G4UploadArrayStreams(GlContext& ctx, uint32_t first, uint32_t count, uint32_t address) {
   G4ContextState& state = G4(ctx);
   G4TakeCurrentShininess(ctx);
-  const G4DrawState& draw = state.draw;
+  G4DrawState& draw = state.draw;
+  const uint32_t generation = state.data->generation;
   LayerDataBuffer& data = *state.data->current;
   uint32_t* out = data.write;
   const auto addressOf = [&](const uint32_t* at) {
@@ -328,11 +341,16 @@ uint32_t* G4UploadArrayStreams(GlContext& ctx, uint32_t first, uint32_t count, u
     // Each stream's data follows the last one's: a current value too is passed, or the next copy would land on it.
     // An array's fetch word is its normalised flag: without it integer colours would be fetched as whole numbers.
     if (stream.array == nullptr) {
-      words.address = addressOf(out);
+      G4SentConstant& sent = draw.sentConstants[i];
+      if (!SentBefore(sent, generation, stream)) {
+        sent = {.generation = generation, .address = addressOf(out), .components = stream.components};
+        std::memcpy(sent.words.data(), stream.constant, stream.components * kWordBytes);
+        std::memcpy(out, stream.constant, stream.components * kWordBytes);
+        out += stream.components;
+      }
+      words.address = sent.address;
       words.sizeBytes = kConstantFetchBytes;
       words.isSigned = 1;
-      std::memcpy(out, stream.constant, stream.components * kWordBytes);
-      out += stream.components;
     } else if (stream.fromObject) {
       const ArrayRecord& array = *stream.array;
       words.fetch = array.normalized;

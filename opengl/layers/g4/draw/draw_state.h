@@ -36,6 +36,15 @@ struct G4ArrayStream {
   bool fromObject = false;  // Read where it lies: the card reaches the buffer.
 };
 
+// A current value that an array draw copied into the data buffer. A later draw of the same buffer whose stream sends
+// the same value fetches it from there, and its stream words keep their values.
+struct G4SentConstant {
+  uint32_t generation = 0;  // Of the data buffer that holds it; 0 before any.
+  uint32_t address = 0;
+  uint32_t components = 0;
+  std::array<uint32_t, 4> words{};
+};
+
 // A current value that each immediate vertex carries.
 struct G4CopySource {
   const float* value = nullptr;
@@ -82,6 +91,9 @@ struct G4DrawState {
   // The state whose programs the library could not link: the processor draws it until the state changes.
   FixedFunctionStateKey unlinkedKey{};
   bool linkFailed = false;
+
+  // The current values that the array draws have sent into the data buffer, by stream.
+  std::array<G4SentConstant, kG4MostAttributes> sentConstants{};
 };
 
 }  // namespace zrv::gl

@@ -1,5 +1,7 @@
 #include "opengl/layers/g4/draw/streams.h"
 
+#include <array>
+
 #include "opengl/context/context.h"
 #include "opengl/context/gl_error.h"
 #include "opengl/kernel/device/hardware_lock.h"
@@ -28,12 +30,6 @@ bool Commit(G4ContextState& state) {
   return status == LWP_OK;
 }
 
-// The streams are written before every draw, and mostly as they were: a word that keeps its value leaves its group
-// clean, so that the commit finds the set unchanged.
-void Keep(LwpStateSet& set, uint32_t word, uint32_t value) {
-  if (G4GetStateWord(set, word) != value) G4SetStateWord(set, word, value);
-}
-
 }  // namespace
 
 bool G4CommitWithStreams(GlContext& ctx, uint32_t streamWords, uint32_t dataWords,
@@ -60,26 +56,28 @@ bool G4CommitWithStreams(GlContext& ctx, uint32_t streamWords, uint32_t dataWord
 bool G4CommitFailedToLink(const GlContext& ctx) { return G4(ctx).draw.linkFailed; }
 
 void G4SetStream(GlContext& ctx, uint32_t stream, const G4StreamWords& words) {
-  LwpStateSet& set = *G4(ctx).stateSet;
-  const uint32_t first = lwp_word::Stream(stream);
-  Keep(set, first + lwp_stream_word::kEnable, 1);
-  Keep(set, first + lwp_stream_word::kAddress, words.address);
-  Keep(set, first + lwp_stream_word::kOffset, words.offsetBytes);
-  Keep(set, first + lwp_stream_word::kStride, words.strideBytes);
-  Keep(set, first + lwp_stream_word::kType, words.dataType);
-  Keep(set, first + lwp_stream_word::kComponents, words.components);
-  Keep(set, first + lwp_stream_word::kSigned, words.isSigned);
-  Keep(set, first + lwp_stream_word::kFetch, words.fetch);
-  Keep(set, first + lwp_stream_word::kSize, words.sizeBytes);
+  static_assert(lwp_stream_word::kEnable == 0 && lwp_stream_word::kSize == 8, "the stream's words lie in this order");
+  const std::array<uint32_t, 9> values{1,
+                                       words.address,
+                                       words.offsetBytes,
+                                       words.strideBytes,
+                                       words.dataType,
+                                       words.components,
+                                       words.isSigned,
+                                       words.fetch,
+                                       words.sizeBytes};
+  G4KeepStateWords(*G4(ctx).stateSet, lwp_word::Stream(stream), values);
 }
 
 void G4FinishStreams(GlContext& ctx, uint32_t first) {
   LwpStateSet& set = *G4(ctx).stateSet;
-  for (uint32_t stream = first; stream < lwp_word::kStreamCount; ++stream) {
-    Keep(set, lwp_word::Stream(stream) + lwp_stream_word::kEnable, 0);
+  if (first < lwp_word::kStreamCount) {
+    G4KeepStateWordEvery(set, lwp_word::Stream(first) + lwp_stream_word::kEnable, lwp_word::kStreamWords,
+                         lwp_word::kStreamCount - first, 0);
   }
-  for (uint32_t i = 0; i < kPipelineWords; ++i) Keep(set, lwp_word::kPipelineOn + i, 1);
-  Keep(set, lwp_word::kViewportTransform, 1);
+  constexpr std::array<uint32_t, kPipelineWords> kOn{1, 1, 1, 1, 1, 1};
+  G4KeepStateWords(set, lwp_word::kPipelineOn, kOn);
+  G4KeepStateWordEvery(set, lwp_word::kViewportTransform, 1, 1, 1);
 }
 
 void G4WriteStreamDraw(GlContext& ctx, uint32_t mode, uint32_t count) {

@@ -8,6 +8,18 @@ void G4SetStateWord(LwpStateSet& set, uint32_t word, uint32_t value) { LwpWriteS
 
 uint32_t G4GetStateWord(const LwpStateSet& set, uint32_t word) { return set.words[word]; }
 
+void G4KeepStateWords(LwpStateSet& set, uint32_t first, std::span<const uint32_t> values) {
+  for (uint32_t i = 0; i < values.size(); ++i) {
+    if (set.words[first + i] != values[i]) LwpWriteStateWord(set, first + i, values[i]);
+  }
+}
+
+void G4KeepStateWordEvery(LwpStateSet& set, uint32_t first, uint32_t step, uint32_t count, uint32_t value) {
+  for (uint32_t i = 0, word = first; i < count; ++i, word += step) {
+    if (set.words[word] != value) LwpWriteStateWord(set, word, value);
+  }
+}
+
 void G4SetStateSetDefaults(LwpStateSet& set) {
   struct Default {
     uint32_t word;

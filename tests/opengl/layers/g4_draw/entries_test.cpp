@@ -351,6 +351,33 @@ TEST_F(G4Entries, EachStreamOfADrawHasItsOwnPlaceInTheData) {
   EXPECT_THAT(machine().report().Take(), IsEmpty());
 }
 
+// A current value that a draw of the same buffer already sent is fetched from there, not copied again; one that
+// changed, or a buffer that has gone to the card since, takes a fresh copy.
+TEST_F(G4Entries, ACurrentValueIsSentOncePerBufferWhileItKeepsItsValue) {
+  PointArrays();
+  const Vector red{1, 0, 0, 1}, blue{0, 0, 1, 1};
+  const auto colourAt = [&] { return StreamWord(1, lwp_stream_word::kAddress); };
+  const auto positionsAt = [&] { return StreamWord(0, lwp_stream_word::kAddress); };
+  glColor4fv(red.data());
+  glDrawArrays(GL_POINTS, 0, 2);
+  const uint32_t sent = colourAt();
+  EXPECT_EQ(sent, positionsAt() + 2 * 8);
+  glDrawArrays(GL_POINTS, 2, 2);
+  EXPECT_EQ(colourAt(), sent) << "the same colour in the same buffer";
+  glColor4fv(blue.data());
+  glDrawArrays(GL_POINTS, 0, 2);
+  EXPECT_EQ(colourAt(), positionsAt() + 2 * 8) << "a changed colour";
+  glColor4fv(red.data());
+  glDrawArrays(GL_POINTS, 2, 2);
+  EXPECT_THAT(Exported(Drawn(), kColourExport), ElementsAre(red, red, red, red, blue, blue, red, red));
+
+  glDrawArrays(GL_POINTS, 0, 2);
+  EXPECT_EQ(colourAt(), positionsAt() + 2 * 8) << "a buffer after the one that went to the card";
+  EXPECT_THAT(Exported(Drawn(), kColourExport), ElementsAre(red, red));
+  EXPECT_EQ(TakeError(), GL_NO_ERROR);
+  EXPECT_THAT(machine().report().Take(), IsEmpty());
+}
+
 // A colour of three bytes is copied into one word. The card steps through a stream by the byte stride that the stride
 // word gives, and reads no element that ends past the size: both are the copies', four bytes an element, not the
 // element's words and not the application's tighter three bytes.
