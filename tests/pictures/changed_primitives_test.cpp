@@ -60,6 +60,15 @@ void LightBothFaces(bool twoSided) {
   glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, twoSided ? GL_TRUE : GL_FALSE);
 }
 
+void StencilEachFace(const gl::DispatchTable& ext) {
+  glClearStencil(0x40);
+  glClear(GL_STENCIL_BUFFER_BIT);
+  glEnable(GL_STENCIL_TEST);
+  ext.glStencilFuncSeparateZRV(GL_LEQUAL, GL_GREATER, 0x40, 0xFF);
+  ext.glStencilOpSeparateZRV(GL_FRONT, GL_KEEP, GL_KEEP, GL_INCR);
+  ext.glStencilOpSeparateZRV(GL_BACK, GL_INVERT, GL_KEEP, GL_KEEP);
+}
+
 const Row kRows[] = {
     {"NothingTurnedOn", [](const gl::DispatchTable&) {}, Other::kTriangle, {kN, kN, kN, kN}},
     {"PointSmoothing",
@@ -266,6 +275,34 @@ const Row kRows[] = {
      Other::kLine,
      {std::nullopt, std::nullopt, std::nullopt, kQ},
      {std::nullopt, std::nullopt, std::nullopt, kN}},
+    // Multisampled, a point below the fade threshold is drawn at the threshold's size and fades; the card keeps a
+    // point's alpha, so the points are the processor's.
+    {"PointsFadedInAMultisampledWindow",
+     [](const gl::DispatchTable& ext) {
+       const GLfloat threshold = 4;
+       Blend();
+       glPointSize(2);
+       ext.glPointParameterfvARB(GL_POINT_FADE_THRESHOLD_SIZE_EXT, &threshold);
+     },
+     Other::kPoint,
+     {std::nullopt, std::nullopt, kO, std::nullopt},
+     {},
+     GL_FILL,
+     4},
+    // Every other quad shows its back, which the back's stencil function hides; the line faces the front, whose
+    // function passes. Each face marks the stencil its own way.
+    {"StencilsOfEachFace",
+     [](const gl::DispatchTable& ext) { StencilEachFace(ext); },
+     Other::kLine,
+     {std::nullopt, std::nullopt, kN, std::nullopt}},
+    // The edges of a back face drawn unfilled take the back's stencil, which the card gives only filled faces.
+    {"StencilsOfEachFaceOutlined",
+     [](const gl::DispatchTable& ext) {
+       StencilEachFace(ext);
+       glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+     },
+     Other::kPoint,
+     {std::nullopt, std::nullopt, kQ, std::nullopt}},
     // No card samples a texture's border: every textured primitive is the processor's.
     {"ATextureWithABorder",
      [](const gl::DispatchTable&) {

@@ -549,7 +549,8 @@ constexpr Row kRows[] = {
     // engine gives each pixel the coordinates of its centre, where the software gives those of its low corner.
     {"PointSprites", Sprites, 0, kFromTheSecond},
     {"AttenuatedPoints", AttenuatedPoints, 0},
-    // The cards' stencil words are those of one face: the processor draws faces whose stencils part.
+    // The third generation's card tests each face by its own stencil words; the fourth's words are those of one face,
+    // and the processor draws faces whose stencils part there.
     {"SeparateStencil", SeparateStencil, 0, kFromTheThird},
     // The card clears each buffer, but its two targets share one pitch, which a window's front buffer on the screen
     // and its back buffer do not.

@@ -334,10 +334,12 @@ void OfferNextDrawToCard(GlContext& ctx) {
   CoreMarkDirty(ctx, DirtyBitA::kGeneral);
 }
 
-// The variants take the immediate entries where the state asks; smooth faces and sprites may ask it of any entry.
+// The variants take the immediate entries where the state asks; smooth faces, sprites, faded points and outlines
+// under stencils apart may ask it of any entry.
 template <bool kVariant>
 bool HandsToImmediateEntries(const GlContext& ctx, GLenum mode) {
-  return (kVariant || G3SmoothFacesNeedProcessor(ctx, mode) || G3SpritesNeedProcessor(ctx, mode)) &&
+  return (kVariant || G3SmoothFacesNeedProcessor(ctx, mode) || G3SpritesNeedProcessor(ctx, mode) ||
+          G3FadedPointsNeedProcessor(ctx, mode) || G3StencilledOutlinesNeedProcessor(ctx, mode)) &&
          TakesImmediateEntries(ctx, mode);
 }
 

@@ -8,6 +8,7 @@
 #include "opengl/state/point_state.h"
 #include "opengl/state/polygon_state.h"
 #include "opengl/state/raster_enables.h"
+#include "opengl/swrast/raster/point.h"
 
 namespace zrv::gl {
 
@@ -55,9 +56,22 @@ bool G3SpritesNeedProcessor(const GlContext& ctx, GLenum mode) {
   return points && G3SpritesReplaceCoordinates(ctx);
 }
 
+bool G3StencilledOutlinesNeedProcessor(const GlContext& ctx, GLenum mode) {
+  return mode >= GL_TRIANGLES && mode <= GL_POLYGON && ctx.polygon->mode[kBackFace] != GL_FILL &&
+         G3StencilFacesApart(ctx);
+}
+
+bool G3FadedPointsNeedProcessor(const GlContext& ctx, GLenum mode) {
+  const auto [front, back] = ctx.polygon->mode;
+  const bool points =
+      mode == GL_POINTS || (mode >= GL_TRIANGLES && mode <= GL_POLYGON && (front == GL_POINT || back == GL_POINT));
+  return points && SwFadesPoints(ctx);
+}
+
 bool G3PrimitiveNeedsProcessor(const GlContext& ctx, GLenum mode) {
   return G3OutlineNeedsProcessor(ctx, mode) || G3SmoothFacesNeedProcessor(ctx, mode) ||
-         G3SpritesNeedProcessor(ctx, mode);
+         G3SpritesNeedProcessor(ctx, mode) || G3StencilledOutlinesNeedProcessor(ctx, mode) ||
+         G3FadedPointsNeedProcessor(ctx, mode);
 }
 
 }  // namespace zrv::gl

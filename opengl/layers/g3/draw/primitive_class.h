@@ -31,6 +31,16 @@ bool G3SmoothFacesNeedProcessor(const GlContext& ctx, GLenum mode);
 // drawn, and the corners of faces drawn as points; the lines and filled faces of the same state are the card's.
 bool G3SpritesNeedProcessor(const GlContext& ctx, GLenum mode);
 
+// Under stencils that differ by face, the card tests a back face's filled pixels by the back's stencil, but the edges
+// and corners that the pipeline draws of an unfilled face reach it as lines and points, which face the front: faces
+// whose back is drawn unfilled are the processor's, and the points, lines and filled faces of the same state the
+// card's.
+bool G3StencilledOutlinesNeedProcessor(const GlContext& ctx, GLenum mode);
+
+// The card keeps a point's alpha, where a multisampled window fades a point below its threshold (see SwFadesPoints):
+// the points drawn, and the corners of faces drawn as points, are the processor's; the rest of that state the card's.
+bool G3FadedPointsNeedProcessor(const GlContext& ctx, GLenum mode);
+
 // What glBegin, the array draws and the list replays hand to the processor as the primitive that it is.
 bool G3PrimitiveNeedsProcessor(const GlContext& ctx, GLenum mode);
 

@@ -205,11 +205,22 @@ bool SpritesLeftToProcessor(GlContext& ctx) {
   return ctx.geometry->PolygonFallback || (ctx.path->SoftwareTransformActive && !G3EngineCouldTransform(ctx));
 }
 
+// Faces whose back is drawn unfilled under stencils apart, and points that a multisampled window fades, likewise.
+bool StencilledOutlinesLeftToProcessor(GlContext& ctx) {
+  if (!G3StencilFacesApart(ctx) || ctx.polygon->mode[kBackFace] == GL_FILL) return false;
+  return ctx.geometry->PolygonFallback || (ctx.path->SoftwareTransformActive && !G3EngineCouldTransform(ctx));
+}
+
+bool FadedPointsLeftToProcessor(GlContext& ctx) {
+  if (!SwFadesPoints(ctx)) return false;
+  return ctx.geometry->PolygonFallback || (ctx.path->SoftwareTransformActive && !G3EngineCouldTransform(ctx));
+}
+
 bool ChipCanRasterise(GlContext& ctx) {
   return !G3BlenderLeavesBlendToProcessor(ctx) && !SmoothPolygonsLeftToProcessor(ctx) && FrontAndBackAlike(ctx) &&
-         DrawBuffersLieAlike(ctx) && !G3StencilFacesApart(ctx) && !SpritesLeftToProcessor(ctx) && !SwFadesPoints(ctx) &&
-         ctx.feedback->RenderMode == GL_RENDER && HwCanReachDrawBuffers(ctx) && ChipSamplesTextures(ctx) &&
-         !EmulationMissing(ctx) && !FloatBufferNeedsSoftware(ctx) && TexEnvFitsChip(ctx);
+         DrawBuffersLieAlike(ctx) && !StencilledOutlinesLeftToProcessor(ctx) && !SpritesLeftToProcessor(ctx) &&
+         !FadedPointsLeftToProcessor(ctx) && ctx.feedback->RenderMode == GL_RENDER && HwCanReachDrawBuffers(ctx) &&
+         ChipSamplesTextures(ctx) && !EmulationMissing(ctx) && !FloatBufferNeedsSoftware(ctx) && TexEnvFitsChip(ctx);
 }
 
 // What the chip held has to be in the buffers before the processor touches them.

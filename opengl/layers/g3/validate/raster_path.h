@@ -20,8 +20,8 @@ void G3PickLineProcs(GlContext& ctx);
 void G3PickTriangleProcs(GlContext& ctx);
 void G3PickRasterProcs(GlContext& ctx);
 
-// Whether the stencil test is in force with faces that test or mark the stencil each their own way, which the engine's
-// stencil words do not draw.
+// Whether the stencil test is in force with faces that test or mark the stencil each their own way: the engine tests a
+// back face's pixels by the back's words, and points and lines by the front's.
 bool G3StencilFacesApart(const GlContext& ctx);
 
 // Whether points are drawn as sprites whose coordinates run across each point: the engine gives every pixel the

@@ -454,8 +454,8 @@ bool DeriveFixedFunctions(GlContext& ctx) {
 }
 
 // Faces whose stencils part, sprites, and points that fade below their threshold, whose alpha the engine keeps,
-// leave the draws to the processor; drawing more than one buffer decides again whether the engine can reach them all
-// as one draw. Only a full pass chooses either.
+// leave some primitives to the processor; drawing more than one buffer decides again whether the engine can reach them
+// all as one draw. Only a full pass chooses either.
 bool NeedsFullPass(GlContext& ctx) {
   const DirtyState& dirty = *ctx.dirty;
   if ((dirty.DirtyB.Has(DirtyBitB::kStencil) && G3StencilFacesApart(ctx)) ||

@@ -128,13 +128,18 @@ void ReadTests(const Chip& chip, RasterState& s, UnknownField& unknown) {
   stencil.fail = StencilOp{static_cast<uint8_t>(Field(functions, 8, 6))};
   stencil.depthPass = StencilOp{static_cast<uint8_t>(Field(functions, 11, 9))};
   stencil.depthFail = StencilOp{static_cast<uint8_t>(Field(functions, 14, 12))};
-  // The back faces' own stencil is not drawn.
-  unknown.Note(stencil.enabled && Field(functions, 26, 15) != Field(functions, 14, 3),
-               "stencil functions: back faces' own");
   const uint32_t values = chip.Stored(reg::kStencil);
   stencil.reference = static_cast<uint8_t>(Field(values, 7, 0));
   stencil.valueMask = static_cast<uint8_t>(Field(values, 15, 8));
   stencil.writeMask = static_cast<uint8_t>(Field(values, 23, 16));
+  // The back faces' function and operations lie above the front's, in the same order; they share the rest.
+  if (Field(functions, 26, 15) != Field(functions, 14, 3)) {
+    StencilState& back = s.backStencil.emplace(stencil);
+    back.function = Compare{static_cast<uint8_t>(Field(functions, 17, 15))};
+    back.fail = StencilOp{static_cast<uint8_t>(Field(functions, 20, 18))};
+    back.depthPass = StencilOp{static_cast<uint8_t>(Field(functions, 23, 21))};
+    back.depthFail = StencilOp{static_cast<uint8_t>(Field(functions, 26, 24))};
+  }
 
   ReadBlend(chip, s, unknown);
   const uint32_t logic = chip.Stored(reg::kLogicOp);

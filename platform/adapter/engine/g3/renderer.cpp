@@ -122,12 +122,15 @@ class Assembly {
                         twoSided_);
   }
 
+  // Points and lines face the front.
   void Line(const ClipVertex& a, const ClipVertex& b) {
+    stage_.Face(true);
     DrawClippedLine(rasteriser_, clipper_, registers_.viewport, registers_.clipSpace, a, b);
   }
 
   void Point(const ClipVertex& vertex, float halfWidth, float halfHeight) {
     if (registers_.clipSpace && !clipper_.Inside(vertex)) return;
+    stage_.Face(true);
     PointAt(vertex, halfWidth, halfHeight);
   }
 
@@ -152,6 +155,8 @@ class Assembly {
     const uint32_t mode = registers_.faceModes[edgesPlane.front ? 0 : 1];
     if (mode == kFilledFace) return fill();
 
+    // The edges and corners of a face take its face's stencil.
+    stage_.Face(edgesPlane.front);
     const bool back = twoSided_ && !edgesPlane.front;
     const float cornersOffset = mode == kEdgesOfFace ? 0 : rasteriser_.PlaneOf(first, second, third, 0).offset;
     for (size_t i = 0; i < outline.size(); ++i) {
@@ -290,12 +295,13 @@ class Assembly {
       if (s.depthWrite) alike.bits |= depthMax << (d.stencilBelow ? 8 : 0);
     }
     if (stencil) {
-      // Depth passes, so the stencil takes the operation for both passing.
-      if (s.stencil.function != Compare::kAlways) return std::nullopt;
-      switch (s.stencil.depthPass) {
+      // Depth passes, so the stencil takes the operation for both passing, of the face being drawn.
+      const StencilState& faced = stage_.Stencil();
+      if (faced.function != Compare::kAlways) return std::nullopt;
+      switch (faced.depthPass) {
         case StencilOp::kKeep: break;
         case StencilOp::kZero:
-        case StencilOp::kReplace: alike.bits |= uint32_t{s.stencil.writeMask} << (d.stencilBelow ? 0 : 24); break;
+        case StencilOp::kReplace: alike.bits |= uint32_t{faced.writeMask} << (d.stencilBelow ? 0 : 24); break;
         default: return std::nullopt;
       }
     }

@@ -260,6 +260,7 @@ PixelCodec PixelCodec::Of(const PixelLayout* layout) {
 FragmentStage::FragmentStage(Chip& chip, const RasterState& state, const FragmentShading& shading)
     : chip_(chip),
       state_(state),
+      stencil_(&state.stencil),
       shading_(shading),
       active_(shading.Active()),
       wantsNeighbours_(active_ && shading.WantsNeighbours()),
@@ -414,6 +415,14 @@ void FragmentStage::Hold(const TexturedFragment& fragment) {
   held.place = fragment.place;
 }
 
+void FragmentStage::Face(bool front) {
+  const StencilState* stencil = front || !state_.backStencil ? &state_.stencil : &*state_.backStencil;
+  if (stencil == stencil_) return;
+  // The fragments held back belong to the primitive before.
+  Flush();
+  stencil_ = stencil;
+}
+
 void FragmentStage::Flush() {
   if (heldCount_ == 0) return;
   const size_t count = std::exchange(heldCount_, 0);
@@ -477,9 +486,10 @@ void FragmentStage::ProcessAlike(const AlikeFragment& fragment, int32_t x, int32
 }
 
 // Inlined where it is taken: once a fragment, or once a run of alike ones.
-[[gnu::always_inline]] inline FragmentStage::DepthWordTest FragmentStage::DepthWordTest::Of(const RasterState& s,
-                                                                                            float z) {
+[[gnu::always_inline]] inline FragmentStage::DepthWordTest FragmentStage::DepthWordTest::Of(
+    const RasterState& s, const StencilState& stencilState, float z) {
   DepthWordTest test;
+  test.stencilState = &stencilState;
   test.stencil = s.stencil.enabled && s.hasDepthTarget && s.depth.hasStencil;
   test.depth = s.depthTest && s.hasDepthTarget;
   test.bytes = s.depth.surface.bytesPerPixel;
@@ -507,7 +517,7 @@ void FragmentStage::ProcessAlike(const AlikeFragment& fragment, int32_t x, int32
   }
   passes = depthPasses;
   if (stencil) {
-    const StencilState& st = s.stencil;
+    const StencilState& st = *stencilState;
     const uint8_t value = static_cast<uint8_t>(word >> stencilShift);
     const bool stencilPasses = Passes(st.function, static_cast<uint8_t>(st.reference & st.valueMask),
                                       static_cast<uint8_t>(value & st.valueMask));
@@ -545,7 +555,7 @@ void FragmentStage::ProcessAlikeRow(const AlikeFragment& fragment, int32_t y, in
     from = std::max(from, s.bounds.left);
     to = std::min(to, s.bounds.right);
   }
-  const DepthWordTest test = DepthWordTest::Of(s, fragment.z);
+  const DepthWordTest test = DepthWordTest::Of(s, *stencil_, fragment.z);
   if (boundsAlone && from < to && AlongLinearRow(fragment, test, y, from, to)) return;
   for (int32_t x = from; x < to; ++x) {
     if (!boundsAlone && !Visible(x, y, polygon)) continue;
@@ -613,7 +623,7 @@ bool FragmentStage::AlongLinearRow(const AlikeFragment& fragment, const DepthWor
 }
 
 bool FragmentStage::StencilAndDepth(int32_t x, int32_t y, float z) {
-  return TestDepthWord(DepthWordTest::Of(state_, z), x, y);
+  return TestDepthWord(DepthWordTest::Of(state_, *stencil_, z), x, y);
 }
 
 void FragmentStage::WriteColour(int32_t x, int32_t y, const Rgba& colour) {

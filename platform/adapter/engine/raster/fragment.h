@@ -50,6 +50,9 @@ class FragmentStage {
   FragmentStage(Chip& chip, const RasterState& state, const FragmentShading& shading);
 
   const RasterState& state() const { return state_; }
+  // The stencil that the fragments of a primitive facing this way take from here on; the front's to start with.
+  void Face(bool front);
+  const StencilState& Stencil() const { return *stencil_; }
   // What the shading answers, asked once for the draw: its answers do not change while it draws.
   bool Textured() const { return active_; }
   bool UsesUnit(uint32_t unit) const { return (unitsUsed_ >> unit & 1) != 0; }
@@ -101,9 +104,10 @@ class FragmentStage {
     uint32_t depthMax = 0;
     uint32_t depthShift = 0;
     uint32_t stencilShift = 0;
-    uint32_t value = 0;  // The fragment's depth as the buffer holds it.
+    uint32_t value = 0;                          // The fragment's depth as the buffer holds it.
+    const StencilState* stencilState = nullptr;  // Of the face being drawn.
 
-    static DepthWordTest Of(const RasterState& state, float z);
+    static DepthWordTest Of(const RasterState& state, const StencilState& stencilState, float z);
     // What a pixel's word becomes, and whether the pixel passes.
     uint32_t Run(const RasterState& state, uint32_t word, bool& passes) const;
   };
@@ -115,6 +119,7 @@ class FragmentStage {
 
   Chip& chip_;
   const RasterState& state_;
+  const StencilState* stencil_;
   const FragmentShading& shading_;
   bool active_ = false;
   uint32_t unitsUsed_ = 0;  // One bit for each unit whose coordinates the shading reads.

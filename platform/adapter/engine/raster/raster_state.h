@@ -164,6 +164,9 @@ struct RasterState {
   Compare depthFunction = Compare::kLess;
   bool depthWrite = false;
   StencilState stencil;
+  // The back faces' own functions and operations, where a generation gives them apart from the front's; the enable,
+  // the reference and the masks are the front's. Points and lines face the front.
+  std::optional<StencilState> backStencil;
   BlendState blend;
   bool logicOp = false;
   uint8_t logicOpCode = 12;  // Bit 2s + t of the code is the result for source bit s and target bit t.

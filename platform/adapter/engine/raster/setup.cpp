@@ -296,6 +296,7 @@ void Rasteriser::Triangle(const WindowVertex& a, const WindowVertex& b, const Wi
   if (area == 0 || !std::isfinite(area)) return;
   const TrianglePlane plane = PlaneOf(a, b, c, 2);
   if (Culls(plane)) return;
+  stage_.Face(plane.front);
 
   // With the corners in the order that makes the area positive, the inside is where every edge function is.
   std::array<const WindowVertex*, 3> v = {&a, &b, &c};

@@ -15,6 +15,7 @@
 #include "opengl/layers/g3/validate/emulation.h"
 #include "opengl/layers/g3/validate/validate_state.h"
 #include "opengl/state/ancillary_format.h"
+#include "opengl/state/buffer_set_format.h"
 #include "opengl/state/color_buffer_record.h"
 #include "opengl/state/color_buffer_state.h"
 #include "opengl/state/color_mode_format.h"
@@ -223,24 +224,58 @@ TEST_F(RasterPath, DrawBuffersNamedOneByOneThatLieApartGoToSoftware) {
   front.isPrivate = frontPrivate;
 }
 
-// The engine's stencil words serve both faces alike: faces that test or mark the stencil each their own way are drawn
-// by the processor, and only while the stencil test is on.
-TEST_F(RasterPath, StencilsOfFacesThatPartGoToSoftware) {
+// The engine tests each face by its own stencil words, and points and lines by the front's: under stencils apart only
+// faces whose back is drawn unfilled, whose edges and corners reach it as lines and points, are handed over, one at a
+// time, and only while the stencil test is on.
+TEST_F(RasterPath, StencilsOfFacesThatPartHandOverOnlyOutlinedBackFaces) {
   const bool hadStencil = ctx().ancillaryFormat->hasStencil;
   ctx().ancillaryFormat->hasStencil = true;
   glEnable(GL_STENCIL_TEST);
-  glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
-  EXPECT_FALSE(Software()) << "Alike";
   glStencilOpSeparateZRV(GL_BACK, GL_KEEP, GL_KEEP, GL_INVERT);
-  EXPECT_TRUE(Software()) << "Operations apart";
-  glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
-  EXPECT_FALSE(Software()) << "Alike again";
   glStencilFuncSeparateZRV(GL_EQUAL, GL_NOTEQUAL, 1, 0xFF);
-  EXPECT_TRUE(Software()) << "Functions apart";
+  EXPECT_FALSE(Software()) << "Filled faces";
+  for (const GLenum mode : {GL_POINTS, GL_LINES, GL_LINE_LOOP, GL_TRIANGLES, GL_QUADS, GL_POLYGON})
+    EXPECT_FALSE(G3PrimitiveNeedsProcessor(ctx(), mode)) << mode;
+  glPolygonMode(GL_FRONT, GL_LINE);
+  EXPECT_FALSE(G3PrimitiveNeedsProcessor(ctx(), GL_TRIANGLES)) << "Only the front outlined";
+  glPolygonMode(GL_BACK, GL_POINT);
+  EXPECT_TRUE(G3PrimitiveNeedsProcessor(ctx(), GL_TRIANGLES)) << "The back drawn as corners";
+  EXPECT_FALSE(G3PrimitiveNeedsProcessor(ctx(), GL_LINES)) << "Lines face the front";
+  EXPECT_FALSE(Software()) << "Before a face is handed over";
+  ctx().geometry->PolygonFallback = true;
+  EXPECT_TRUE(Software()) << "While a handed-over face is drawn";
+  ctx().geometry->PolygonFallback = false;
+  glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+  glStencilFunc(GL_ALWAYS, 0, 0xFF);
+  EXPECT_FALSE(G3PrimitiveNeedsProcessor(ctx(), GL_TRIANGLES)) << "Alike again";
+  glStencilFuncSeparateZRV(GL_EQUAL, GL_NOTEQUAL, 1, 0xFF);
   glDisable(GL_STENCIL_TEST);
-  EXPECT_FALSE(Software()) << "No stencil test";
+  EXPECT_FALSE(G3PrimitiveNeedsProcessor(ctx(), GL_TRIANGLES)) << "No stencil test";
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
   glStencilFunc(GL_ALWAYS, 0, 0xFF);
   ctx().ancillaryFormat->hasStencil = hadStencil;
+}
+
+// A multisampled window fades points below the threshold, whose alpha the engine keeps: the points primitives, and
+// faces drawn as points, are handed over one at a time, and the lines and filled faces stay.
+TEST_F(RasterPath, PointsThatAMultisampledWindowFadesGoToSoftwareAsTheirPoints) {
+  const int32_t hadSamples = std::exchange(ctx().bufferSetFormat->samples, 4);
+  glPointParameterfARB(GL_POINT_FADE_THRESHOLD_SIZE_EXT, 4);
+  EXPECT_FALSE(Software()) << "Before points are handed over";
+  EXPECT_TRUE(G3PrimitiveNeedsProcessor(ctx(), GL_POINTS));
+  for (const GLenum mode : {GL_LINES, GL_LINE_STRIP, GL_TRIANGLES, GL_QUADS})
+    EXPECT_FALSE(G3PrimitiveNeedsProcessor(ctx(), mode)) << mode;
+  glPolygonMode(GL_FRONT, GL_POINT);
+  EXPECT_TRUE(G3PrimitiveNeedsProcessor(ctx(), GL_TRIANGLES)) << "Corners drawn as points";
+  glPolygonMode(GL_FRONT, GL_FILL);
+  ctx().geometry->PolygonFallback = true;
+  EXPECT_TRUE(Software()) << "While handed-over points are drawn";
+  ctx().geometry->PolygonFallback = false;
+  glDisable(GL_MULTISAMPLE_ARB);
+  EXPECT_FALSE(G3PrimitiveNeedsProcessor(ctx(), GL_POINTS)) << "Multisampling off";
+  glEnable(GL_MULTISAMPLE_ARB);
+  glPointParameterfARB(GL_POINT_FADE_THRESHOLD_SIZE_EXT, 1);
+  ctx().bufferSetFormat->samples = hadSamples;
 }
 
 // Only points change under sprites whose coordinates run across them: the points primitives, and faces drawn as points,

@@ -198,6 +198,40 @@ TEST_F(ThirdGeneration, DepthLiesAboveTheStencilByte) {
   EXPECT_EQ(shallow, 0x8000);
 }
 
+// The stencil words' upper half holds the back faces' function and operations: a back face's pixels take them, a front
+// face's and a point's the lower half's.
+TEST_F(ThirdGeneration, BackFacesTakeTheStencilsUpperWords) {
+  ShadeConstant({1, 0.5f, 0, 1});
+  Registers(0x13C0, {1});
+  // Front: always, replacing where it passes. Back: always, inverting where it passes.
+  Registers(0x13C1, {7 << 3 | 2 << 9 | 7 << 15 | 5 << 21});
+  Registers(0x13C2, {0x5A | 0xFF << 8 | 0xFF << 16});
+  const auto triangle = [&](std::initializer_list<std::pair<float, float>> corners) {
+    Words words{Packet(0x35, 1 + 3 * 8), 0x30034};
+    for (const auto& [x, y] : corners) {
+      for (float f : {x, y, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}) words.push_back(F(f));
+    }
+    Run(words);
+  };
+  const auto stencil = [&](uint32_t x, uint32_t y) { return At(depth, x, y) & 0xFF; };
+  // Rows run down the surface: the first winds clockwise as the window shows it, a back face.
+  triangle({{2, 2}, {20, 2}, {2, 20}});
+  triangle({{40, 2}, {40, 20}, {58, 2}});
+  EXPECT_EQ(stencil(5, 5), 0xFFu) << "the back face inverts";
+  EXPECT_EQ(stencil(43, 5), 0x5Au) << "the front face replaces";
+  EXPECT_EQ(stencil(30, 5), 0u) << "between them";
+
+  // Back: never, inverting where it fails. A point faces the front, after a back face too.
+  Registers(0x13C1, {7 << 3 | 2 << 9 | 0 << 15 | 5 << 18});
+  triangle({{2, 30}, {20, 30}, {2, 48}});
+  Run(ClearPoint(40, 40, 12, 12));
+  EXPECT_EQ(stencil(5, 33), 0xFFu) << "the back face fails";
+  EXPECT_EQ(At(colour, 5, 33), kPlain);
+  EXPECT_EQ(stencil(40, 40), 0x5Au) << "the point passes as a front face";
+  EXPECT_NE(At(colour, 40, 40), kPlain);
+  EXPECT_EQ(Unknown(), 0u);
+}
+
 // Depth reads back as cleared only where a flag clear that marks tiles was followed by the clear value; the coarse
 // depth clear changes no pixel.
 TEST_F(ThirdGeneration, TilesReadAsTheClearValueOnlyOnceTheFlagsAndTheValueAreGiven) {
