@@ -53,6 +53,39 @@ struct Surface {
     return tiling == 0 ? y * pitch + x * bytesPerPixel : OffsetOfTiledPixel(x, y);
   }
   uint32_t OffsetOfTiledPixel(uint32_t x, uint32_t y) const;
+
+  // OffsetOfPixel of a surface whose place has no `placeOf`, taken apart into what the row gives and what the column
+  // adds to it, so that the pixels of two rows and two columns need two of each. A macro tile row of an even count of
+  // tiles swaps its tiles in pairs below every other one, which the row says.
+  struct RowPlace {
+    uint32_t offset = 0;
+    uint32_t swapsTiles = 0;  // 0 or 1.
+  };
+  RowPlace PlaceOfRow(uint32_t y) const {
+    if (tiling == 0) return {y * pitch, 0};
+    const bool micro = (tiling & kMicroTiled) != 0;
+    // A micro tile's second row lies 16 bytes on, in the same tile; the micro tiles' row pairs are the rows below.
+    const uint32_t row = micro ? y / 2 : y;
+    const uint32_t inPair = micro ? y % 2 * kMicroBytes : 0;
+    const uint32_t rowPitch = micro ? pitch * 2 : pitch;
+    if (!(tiling & kMacroTiled)) return {row * rowPitch + inPair, 0};
+    const uint32_t tilesPerRow = rowPitch / kMacroBytes;
+    const uint32_t tileRow = row / kMacroRows;
+    return {tileRow * tilesPerRow * kMacroRows * kMacroBytes + row % kMacroRows * kMacroBytes + inPair,
+            tilesPerRow % 2 == 0 ? tileRow % 2 : 0};
+  }
+  uint32_t PlaceInRow(uint32_t x, const RowPlace& row) const {
+    uint32_t byte = x * bytesPerPixel;
+    if (tiling == 0) return row.offset + byte;
+    if (tiling & kMicroTiled) byte = byte / kMicroBytes * 2 * kMicroBytes + byte % kMicroBytes;
+    if (!(tiling & kMacroTiled)) return row.offset + byte;
+    return row.offset + ((byte / kMacroBytes) ^ row.swapsTiles) * kMacroRows * kMacroBytes + byte % kMacroBytes;
+  }
+
+ private:
+  static constexpr uint32_t kMicroBytes = 16;
+  static constexpr uint32_t kMacroBytes = 256;
+  static constexpr uint32_t kMacroRows = 8;
 };
 
 }  // namespace sim
