@@ -265,6 +265,8 @@ FragmentStage::FragmentStage(Chip& chip, const RasterState& state, const Fragmen
       wantsNeighbours_(active_ && shading.WantsNeighbours()),
       shadesAlike_(!active_ || shading.ShadesAlike()),
       colourCodec_(PixelCodec::Of(state.colour.layout)),
+      colourFloor_(state.colour.layout != nullptr ? state.colour.layout->Floor() : 0.0f),
+      depthTest_(DepthWordTest::Of(state)),
       inSpans_(active_ && shading.ShadesInSpans()) {
   moreCodecs_.reserve(state.moreColours.size());
   for (const ColourTarget& target : state.moreColours) moreCodecs_.push_back(PixelCodec::Of(target.layout));
@@ -322,7 +324,7 @@ uint8_t* FragmentStage::DepthAt(int32_t x, int32_t y) const {
   return Locate(surface, offset);
 }
 
-bool FragmentStage::Visible(int32_t x, int32_t y, bool polygon) const {
+[[gnu::always_inline]] inline bool FragmentStage::Visible(int32_t x, int32_t y, bool polygon) const {
   const RasterState& s = state_;
   if (!s.bounds.Contains(x, y)) return false;
   if (s.clipRule != 0xFFFF) {
@@ -436,14 +438,13 @@ void FragmentStage::Finish(int32_t x, int32_t y, float z, Rgba colour, const Rgb
   WriteColour(x, y, colour);
 }
 
-bool FragmentStage::Coloured(Rgba& colour, const Rgba& secondary, float fog, float coverage) const {
+[[gnu::always_inline]] inline bool FragmentStage::Coloured(Rgba& colour, const Rgba& secondary, float fog,
+                                                           float coverage) const {
   const RasterState& s = state_;
   if (s.colourSum) {
     for (int i = 0; i < 3; ++i) colour[i] = Clamp01(colour[i]) + Clamp01(secondary[i]);
   }
-  // A target of signed channels keeps what is below 0.
-  const float floor = s.colour.layout != nullptr ? s.colour.layout->Floor() : 0.0f;
-  for (float& channel : colour) channel = Within(channel, floor, 1.0f);
+  for (float& channel : colour) channel = Within(channel, colourFloor_, 1.0f);
   if (s.fog) {
     const float keep = Clamp01(FogShare(s, fog));
     for (int i = 0; i < 3; ++i) colour[i] = keep * colour[i] + (1 - keep) * s.fogColour[i];
@@ -476,9 +477,7 @@ void FragmentStage::ProcessAlike(const AlikeFragment& fragment, int32_t x, int32
   WriteColour(x, y, fragment.colour);
 }
 
-// Inlined where it is taken: once a fragment, or once a run of alike ones.
-[[gnu::always_inline]] inline FragmentStage::DepthWordTest FragmentStage::DepthWordTest::Of(const RasterState& s,
-                                                                                            float z) {
+FragmentStage::DepthWordTest FragmentStage::DepthWordTest::Of(const RasterState& s) {
   DepthWordTest test;
   test.stencil = s.stencil.enabled && s.hasDepthTarget && s.depth.hasStencil;
   test.depth = s.depthTest && s.hasDepthTarget;
@@ -486,6 +485,12 @@ void FragmentStage::ProcessAlike(const AlikeFragment& fragment, int32_t x, int32
   test.depthMax = s.depth.depthBits == 32 ? ~0u : (1u << s.depth.depthBits) - 1;
   test.depthShift = s.depth.stencilBelow ? 8 : 0;
   test.stencilShift = s.depth.stencilBelow ? 0 : 24;
+  return test;
+}
+
+// Inlined where it is taken: once a fragment, or once a run of alike ones.
+[[gnu::always_inline]] inline FragmentStage::DepthWordTest FragmentStage::DepthWordTest::At(float z) const {
+  DepthWordTest test = *this;
   if (test.depth) {
     const double scaled = std::clamp(double{z}, 0.0, 1.0) * test.depthMax;
     test.value = static_cast<uint32_t>(std::min(std::floor(scaled + 0.5), static_cast<double>(test.depthMax)));
@@ -545,7 +550,7 @@ void FragmentStage::ProcessAlikeRow(const AlikeFragment& fragment, int32_t y, in
     from = std::max(from, s.bounds.left);
     to = std::min(to, s.bounds.right);
   }
-  const DepthWordTest test = DepthWordTest::Of(s, fragment.z);
+  const DepthWordTest test = depthTest_.At(fragment.z);
   if (boundsAlone && from < to && AlongLinearRow(fragment, test, y, from, to)) return;
   for (int32_t x = from; x < to; ++x) {
     if (!boundsAlone && !Visible(x, y, polygon)) continue;
@@ -612,11 +617,11 @@ bool FragmentStage::AlongLinearRow(const AlikeFragment& fragment, const DepthWor
   return true;
 }
 
-bool FragmentStage::StencilAndDepth(int32_t x, int32_t y, float z) {
-  return TestDepthWord(DepthWordTest::Of(state_, z), x, y);
+[[gnu::always_inline]] inline bool FragmentStage::StencilAndDepth(int32_t x, int32_t y, float z) {
+  return TestDepthWord(depthTest_.At(z), x, y);
 }
 
-void FragmentStage::WriteColour(int32_t x, int32_t y, const Rgba& colour) {
+[[gnu::always_inline]] inline void FragmentStage::WriteColour(int32_t x, int32_t y, const Rgba& colour) {
   WriteColourTo(state_.colour, colourCodec_, x, y, colour);
   for (size_t n = 0; n < state_.moreColours.size(); ++n)
     WriteColourTo(state_.moreColours[n], moreCodecs_[n], x, y, colour);

@@ -47,6 +47,7 @@ struct PixelCodec {
 
 class FragmentStage {
  public:
+  // The state's targets and tests are read once, for the draw: the state does not change while the stage draws.
   FragmentStage(Chip& chip, const RasterState& state, const FragmentShading& shading);
 
   const RasterState& state() const { return state_; }
@@ -103,7 +104,10 @@ class FragmentStage {
     uint32_t stencilShift = 0;
     uint32_t value = 0;  // The fragment's depth as the buffer holds it.
 
-    static DepthWordTest Of(const RasterState& state, float z);
+    // The draw's, before a fragment's depth is known.
+    static DepthWordTest Of(const RasterState& state);
+    // The same for a fragment's depth.
+    DepthWordTest At(float z) const;
     // What a pixel's word becomes, and whether the pixel passes.
     uint32_t Run(const RasterState& state, uint32_t word, bool& passes) const;
   };
@@ -121,6 +125,8 @@ class FragmentStage {
   bool wantsNeighbours_ = false;
   bool shadesAlike_ = true;
   PixelCodec colourCodec_;
+  float colourFloor_ = 0;    // What a channel is held above: a target of signed channels keeps what is below 0.
+  DepthWordTest depthTest_;  // The draw's stencil and depth tests; the state does not change while the stage draws.
   // The colour that the main target last packed, bit for bit, and its pixel: fragments in a row often share one.
   Rgba lastPacked_{};
   uint64_t lastPixel_ = 0;
