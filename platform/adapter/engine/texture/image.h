@@ -64,8 +64,8 @@ class LevelImage {
   }
   // The texels at columns × rows of the base slice, row by row, each weighed as `weights` says and summed, for a level
   // of the units' own uncompressed formats whose four texels lie in its memory; false otherwise.
-  bool BlendFour(const std::array<int32_t, 2>& columns, const std::array<int32_t, 2>& rows,
-                 const std::array<float, 4>& weights, Rgba& sum) const {
+  [[gnu::always_inline]] bool BlendFour(const std::array<int32_t, 2>& columns, const std::array<int32_t, 2>& rows,
+                                        const std::array<float, 4>& weights, Rgba& sum) const {
     if (blender_ == nullptr) return false;
     std::array<size_t, 4> places;
     const std::array<uint32_t, 2> x = {static_cast<uint32_t>(columns[0]) + shape_.originX,
