@@ -20,9 +20,10 @@ TEST(RowAndColumnPlaces, AddUpToThePixelsOffsetInEveryTilingAndPitch) {
       for (const uint32_t bytes : {1u, 2u, 4u, 8u}) {
         const Surface surface{.pitch = pitch, .tiling = tiling, .bytesPerPixel = bytes};
         for (uint32_t y = 0; y < 40; ++y) {
-          const Surface::RowPlace row = surface.PlaceOfRow(y);
+          const PixelPlaces places(surface);
+          const PixelPlaces::Row row = places.OfRow(y);
           for (uint32_t x = 0; x < pitch / bytes + 70; ++x) {
-            if (surface.PlaceInRow(x, row) != surface.OffsetOfPixel(x, y)) {
+            if (places.InRow(x, row) != surface.OffsetOfPixel(x, y)) {
               ADD_FAILURE() << "tiling " << tiling << " pitch " << pitch << " bytes " << bytes << " at " << x << ", "
                             << y;
               if (++wrong > 5) return;
@@ -39,7 +40,7 @@ TEST(RowAndColumnPlaces, WrapAsThePixelsOffsetDoesFarOutside) {
     const Surface surface{.pitch = 2048, .tiling = tiling, .bytesPerPixel = 4};
     for (const uint32_t y : {0x7FFFFu, 0x200001u, 0xFFFFFFFFu}) {
       for (const uint32_t x : {0u, 63u, 0x3FFFFFFFu, 0xFFFFFFF0u}) {
-        EXPECT_EQ(surface.PlaceInRow(x, surface.PlaceOfRow(y)), surface.OffsetOfPixel(x, y))
+        EXPECT_EQ(PixelPlaces(surface).InRow(x, PixelPlaces(surface).OfRow(y)), surface.OffsetOfPixel(x, y))
             << tiling << " " << x << " " << y;
       }
     }

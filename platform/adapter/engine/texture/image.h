@@ -76,8 +76,8 @@ class LevelImage {
       for (size_t n = 0; n < places.size(); ++n) places[n] = surface_.placeOf(surface_, x[n % 2], y[n / 2]);
     } else {
       for (size_t row = 0; row < 2; ++row) {
-        const Surface::RowPlace place = surface_.PlaceOfRow(y[row]);
-        for (size_t column = 0; column < 2; ++column) places[2 * row + column] = surface_.PlaceInRow(x[column], place);
+        const PixelPlaces::Row place = places_.OfRow(y[row]);
+        for (size_t column = 0; column < 2; ++column) places[2 * row + column] = places_.InRow(x[column], place);
       }
     }
     std::array<const uint8_t*, 4> elements{};
@@ -97,6 +97,7 @@ class LevelImage {
   uint32_t depth_;
   uint32_t sliceBytes_;
   Surface surface_;
+  PixelPlaces places_;
   std::span<const uint8_t> bytes_;
   std::vector<uint8_t> copy_;  // When the level does not lie together on the host.
   bool compressed_ = false;
