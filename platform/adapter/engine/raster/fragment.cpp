@@ -296,7 +296,10 @@ std::span<uint8_t> FragmentStage::ReachFirst(const Surface& surface) const {
 }
 
 inline uint8_t* FragmentStage::Locate(const Surface& surface, uint32_t offset) const {
-  const std::span<uint8_t> whole = Reachable(surface);
+  return LocateWithin(Reachable(surface), surface, offset);
+}
+
+inline uint8_t* FragmentStage::LocateWithin(std::span<uint8_t> whole, const Surface& surface, uint32_t offset) const {
   const uint32_t size = surface.bytesPerPixel;
   if (size != 0 && offset <= whole.size() && size <= whole.size() - offset) return whole.data() + offset;
   return LocateBeyond(surface, offset);
@@ -321,7 +324,8 @@ uint8_t* FragmentStage::DepthAt(int32_t x, int32_t y) const {
       : surface.placeOf != nullptr
           ? surface.placeOf(surface, x, y)
           : TiledDepthOffset(x, y, PitchInPixels(surface.pitch, surface.bytesPerPixel), surface.bytesPerPixel);
-  return Locate(surface, offset);
+  if (!depthReach_) depthReach_ = Reachable(surface);
+  return LocateWithin(*depthReach_, surface, offset);
 }
 
 [[gnu::always_inline]] inline bool FragmentStage::Visible(int32_t x, int32_t y, bool polygon) const {
@@ -633,8 +637,15 @@ void FragmentStage::WriteColourTo(const ColourTarget& target, const PixelCodec& 
   if (target.writeMask == 0 || target.layout == nullptr) return;
   const bool sampled = target.samples > 1 && target.samplePlace != nullptr;
   const auto x = static_cast<uint32_t>(column), y = static_cast<uint32_t>(row);
-  uint8_t* at = Locate(target.surface, sampled ? target.samplePlace(target.surface, target.samples, x, y, 0)
-                                               : target.surface.OffsetOfPixel(x, y));
+  const uint32_t offset =
+      sampled ? target.samplePlace(target.surface, target.samples, x, y, 0) : target.surface.OffsetOfPixel(x, y);
+  uint8_t* at = nullptr;
+  if (&target == &state_.colour) {
+    if (!colourReach_) colourReach_ = Reachable(target.surface);
+    at = LocateWithin(*colourReach_, target.surface, offset);
+  } else {
+    at = Locate(target.surface, offset);
+  }
   if (at == nullptr) return;
   const uint32_t bytes = target.layout->bytes;
   const uint64_t old = LoadPixel(at, bytes);

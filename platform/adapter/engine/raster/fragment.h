@@ -83,6 +83,7 @@ class FragmentStage {
   std::span<uint8_t> Reachable(const Surface& surface) const;
   std::span<uint8_t> ReachFirst(const Surface& surface) const;  // The first time a draw reaches the surface.
   uint8_t* Locate(const Surface& surface, uint32_t offset) const;
+  uint8_t* LocateWithin(std::span<uint8_t> whole, const Surface& surface, uint32_t offset) const;
   uint8_t* LocateBeyond(const Surface& surface, uint32_t offset) const;  // Where Reachable does not hold the place.
   uint8_t* DepthAt(int32_t x, int32_t y) const;
   // The scissor, the clip rectangles and the polygon stipple.
@@ -154,6 +155,9 @@ class FragmentStage {
   };
   mutable std::array<Reached, 4> reached_{};
   mutable uint32_t reachedCount_ = 0;
+  // What the draw reaches of the depth buffer and of the main colour buffer, looked up the first time it reaches them.
+  mutable std::optional<std::span<uint8_t>> depthReach_;
+  mutable std::optional<std::span<uint8_t>> colourReach_;
 };
 
 }  // namespace sim::raster
