@@ -59,6 +59,33 @@ std::vector<uint32_t> Draw::FirstOfEachIndex() const {
   return first;
 }
 
+std::vector<uint32_t> Draw::FirstOfEachAlike() const {
+  static_assert(sizeof(DrawVertex) % sizeof(uint64_t) == 0);
+  constexpr uint32_t kEmpty = UINT32_MAX;
+  std::vector<uint32_t> first(vertices.size());
+  // An open table of the first vertex of each set of values, at least twice as large as the draw.
+  size_t slots = 16;
+  while (slots < 2 * vertices.size()) slots *= 2;
+  std::vector<uint32_t> table(slots, kEmpty);
+  for (size_t n = 0; n < vertices.size(); ++n) {
+    std::array<uint64_t, sizeof(DrawVertex) / sizeof(uint64_t)> words;
+    std::memcpy(words.data(), &vertices[n], sizeof(DrawVertex));
+    uint64_t hash = 0;
+    for (const uint64_t word : words) hash = (hash ^ word) * 0x9E3779B97F4A7C15u;
+    for (size_t slot = (hash ^ hash >> 29) & (slots - 1);; slot = (slot + 1) & (slots - 1)) {
+      if (table[slot] == kEmpty) {
+        table[slot] = first[n] = static_cast<uint32_t>(n);
+        break;
+      }
+      if (std::memcmp(&vertices[table[slot]], &vertices[n], sizeof(DrawVertex)) == 0) {
+        first[n] = table[slot];
+        break;
+      }
+    }
+  }
+  return first;
+}
+
 std::array<float, 16> Draw::Matrix(uint32_t slot) const {
   std::array<float, 16> matrix;
   std::copy_n(&vectors.at(matrix.size() * slot), matrix.size(), matrix.begin());

@@ -105,6 +105,9 @@ struct Draw {
   // For each vertex, the first one of the draw that has its index and holds the same values bit for bit, or itself:
   // a vertex engine whose result depends on nothing but the vertex takes that one's result. Empty without indices.
   std::vector<uint32_t> FirstOfEachIndex() const;
+  // For each vertex, the first one of the draw that holds the same values bit for bit, whatever its index, or itself:
+  // what a vertex engine whose result depends on nothing but the vertex takes, in a draw with indices or without.
+  std::vector<uint32_t> FirstOfEachAlike() const;
 
   uint32_t Register(uint32_t index) const { return registers.at(index); }
   // A matrix of the transform unit, row by row.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <optional>
 
 #include "platform/adapter/engine/g1/registers.h"
@@ -104,9 +105,19 @@ void Paint(Chip& chip, const Surface& surface, const Box& box, uint32_t mask, Pi
   for (int32_t y = box.top; y < box.bottom; ++y) {
     if (!surface.ReadRow(chip, box.left, y, row)) return;
     uint8_t* byte = row.data();
-    for (int32_t x = box.left; x < box.right; ++x) {
-      const uint32_t pixel = pixelAt(x, y);
-      for (uint32_t i = 0; i < surface.bytesPerPixel; ++i, ++byte) *byte ^= (*byte ^ pixel >> 8 * i) & mask >> 8 * i;
+    if (surface.bytesPerPixel == 4) {
+      // A word at a time, as its bytes one after another are replaced.
+      for (int32_t x = box.left; x < box.right; ++x, byte += 4) {
+        uint32_t word;
+        std::memcpy(&word, byte, sizeof word);
+        word ^= (word ^ pixelAt(x, y)) & mask;
+        std::memcpy(byte, &word, sizeof word);
+      }
+    } else {
+      for (int32_t x = box.left; x < box.right; ++x) {
+        const uint32_t pixel = pixelAt(x, y);
+        for (uint32_t i = 0; i < surface.bytesPerPixel; ++i, ++byte) *byte ^= (*byte ^ pixel >> 8 * i) & mask >> 8 * i;
+      }
     }
     surface.WriteRow(chip, box.left, y, row);
   }

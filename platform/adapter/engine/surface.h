@@ -55,4 +55,62 @@ struct Surface {
   uint32_t OffsetOfTiledPixel(uint32_t x, uint32_t y) const;
 };
 
+// OffsetOfPixel of a surface whose place has no `placeOf`, taken apart into what the row gives and what the column
+// adds to it, so that the pixels of two rows and two columns need two of each, and the tiling's steps worked out once
+// for the surface as shifts and masks. A micro tile's second row lies 16 bytes on, in the same tile, and its row pairs
+// are the rows below; a macro tile row of an even count of tiles swaps its tiles in pairs below every other one.
+class PixelPlaces {
+ public:
+  struct Row {
+    uint32_t offset = 0;
+    uint32_t swap = 0;  // What the row's tiles swap by.
+  };
+
+  explicit PixelPlaces(const Surface& surface) : bytes_(surface.bytesPerPixel), rowStride_(surface.pitch) {
+    const bool micro = (surface.tiling & Surface::kMicroTiled) != 0;
+    const bool macro = (surface.tiling & Surface::kMacroTiled) != 0;
+    if (micro) {
+      pairShift_ = 1;
+      pairMask_ = 1;
+      columnLowMask_ = kMicroBytes - 1;
+      columnShift_ = 1;
+      rowStride_ *= 2;
+    }
+    if (macro) {
+      const uint32_t tilesPerRow = rowStride_ / kMacroBytes;
+      tileRowShift_ = 3;
+      rowStride_ = tilesPerRow * kMacroRows * kMacroBytes;
+      inTileMask_ = kMacroRows - 1;
+      inTileStride_ = kMacroBytes;
+      swapMask_ = tilesPerRow % 2 == 0 ? 1 : 0;
+      tileLowMask_ = kMacroBytes - 1;
+      tileShift_ = 3;
+    }
+  }
+
+  Row OfRow(uint32_t y) const {
+    const uint32_t row = y >> pairShift_;
+    const uint32_t tileRow = row >> tileRowShift_;
+    return {tileRow * rowStride_ + (row & inTileMask_) * inTileStride_ + ((y & pairMask_) << 4),
+            (tileRow & swapMask_) * kMacroRows * kMacroBytes};
+  }
+  uint32_t InRow(uint32_t x, const Row& row) const {
+    uint32_t byte = x * bytes_;
+    byte = ((byte & ~columnLowMask_) << columnShift_) + (byte & columnLowMask_);
+    return row.offset + ((((byte & ~tileLowMask_) << tileShift_)) ^ row.swap) + (byte & tileLowMask_);
+  }
+
+ private:
+  static constexpr uint32_t kMicroBytes = 16;
+  static constexpr uint32_t kMacroBytes = 256;
+  static constexpr uint32_t kMacroRows = 8;
+
+  uint32_t bytes_;
+  uint32_t rowStride_;  // Of a row, or of a row of macro tiles.
+  uint32_t pairShift_ = 0, pairMask_ = 0;
+  uint32_t tileRowShift_ = 0, inTileMask_ = 0, inTileStride_ = 0, swapMask_ = 0;
+  uint32_t columnLowMask_ = ~0u, columnShift_ = 0;
+  uint32_t tileLowMask_ = ~0u, tileShift_ = 0;
+};
+
 }  // namespace sim

@@ -162,10 +162,11 @@ UnknownField Renderer::Render(const Draw& draw) {
 
   std::vector<ClipVertex> vertices;
   vertices.reserve(draw.vertices.size());
-  // A vertex that an index fetches again is transformed once.
-  const std::vector<uint32_t> firstOf = draw.FirstOfEachIndex();
+  // A vertex that brings the values of one before it, as an index that fetches it again or a mesh drawn corner by
+  // corner does, is transformed once.
+  const std::vector<uint32_t> firstOf = draw.FirstOfEachAlike();
   for (size_t n = 0; n < draw.vertices.size(); ++n) {
-    if (!firstOf.empty() && firstOf[n] != n) {
+    if (firstOf[n] != n) {
       vertices.push_back(vertices[firstOf[n]]);
       continue;
     }

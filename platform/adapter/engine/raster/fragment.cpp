@@ -266,6 +266,8 @@ FragmentStage::FragmentStage(Chip& chip, const RasterState& state, const Fragmen
       wantsNeighbours_(active_ && shading.WantsNeighbours()),
       shadesAlike_(!active_ || shading.ShadesAlike()),
       colourCodec_(PixelCodec::Of(state.colour.layout)),
+      colourFloor_(state.colour.layout != nullptr ? state.colour.layout->Floor() : 0.0f),
+      depthTest_(DepthWordTest::Of(state)),
       inSpans_(active_ && shading.ShadesInSpans()) {
   moreCodecs_.reserve(state.moreColours.size());
   for (const ColourTarget& target : state.moreColours) moreCodecs_.push_back(PixelCodec::Of(target.layout));
@@ -295,7 +297,10 @@ std::span<uint8_t> FragmentStage::ReachFirst(const Surface& surface) const {
 }
 
 inline uint8_t* FragmentStage::Locate(const Surface& surface, uint32_t offset) const {
-  const std::span<uint8_t> whole = Reachable(surface);
+  return LocateWithin(Reachable(surface), surface, offset);
+}
+
+inline uint8_t* FragmentStage::LocateWithin(std::span<uint8_t> whole, const Surface& surface, uint32_t offset) const {
   const uint32_t size = surface.bytesPerPixel;
   if (size != 0 && offset <= whole.size() && size <= whole.size() - offset) return whole.data() + offset;
   return LocateBeyond(surface, offset);
@@ -320,10 +325,11 @@ uint8_t* FragmentStage::DepthAt(int32_t x, int32_t y) const {
       : surface.placeOf != nullptr
           ? surface.placeOf(surface, x, y)
           : TiledDepthOffset(x, y, PitchInPixels(surface.pitch, surface.bytesPerPixel), surface.bytesPerPixel);
-  return Locate(surface, offset);
+  if (!depthReach_) depthReach_ = Reachable(surface);
+  return LocateWithin(*depthReach_, surface, offset);
 }
 
-bool FragmentStage::Visible(int32_t x, int32_t y, bool polygon) const {
+[[gnu::always_inline]] inline bool FragmentStage::Visible(int32_t x, int32_t y, bool polygon) const {
   const RasterState& s = state_;
   if (!s.bounds.Contains(x, y)) return false;
   if (s.clipRule != 0xFFFF) {
@@ -421,6 +427,7 @@ void FragmentStage::Face(bool front) {
   // The fragments held back belong to the primitive before.
   Flush();
   stencil_ = stencil;
+  depthTest_.stencilState = stencil;
 }
 
 void FragmentStage::Flush() {
@@ -445,14 +452,13 @@ void FragmentStage::Finish(int32_t x, int32_t y, float z, Rgba colour, const Rgb
   WriteColour(x, y, colour);
 }
 
-bool FragmentStage::Coloured(Rgba& colour, const Rgba& secondary, float fog, float coverage) const {
+[[gnu::always_inline]] inline bool FragmentStage::Coloured(Rgba& colour, const Rgba& secondary, float fog,
+                                                           float coverage) const {
   const RasterState& s = state_;
   if (s.colourSum) {
     for (int i = 0; i < 3; ++i) colour[i] = Clamp01(colour[i]) + Clamp01(secondary[i]);
   }
-  // A target of signed channels keeps what is below 0.
-  const float floor = s.colour.layout != nullptr ? s.colour.layout->Floor() : 0.0f;
-  for (float& channel : colour) channel = Within(channel, floor, 1.0f);
+  for (float& channel : colour) channel = Within(channel, colourFloor_, 1.0f);
   if (s.fog) {
     const float keep = Clamp01(FogShare(s, fog));
     for (int i = 0; i < 3; ++i) colour[i] = keep * colour[i] + (1 - keep) * s.fogColour[i];
@@ -485,17 +491,21 @@ void FragmentStage::ProcessAlike(const AlikeFragment& fragment, int32_t x, int32
   WriteColour(x, y, fragment.colour);
 }
 
-// Inlined where it is taken: once a fragment, or once a run of alike ones.
-[[gnu::always_inline]] inline FragmentStage::DepthWordTest FragmentStage::DepthWordTest::Of(
-    const RasterState& s, const StencilState& stencilState, float z) {
+FragmentStage::DepthWordTest FragmentStage::DepthWordTest::Of(const RasterState& s) {
   DepthWordTest test;
-  test.stencilState = &stencilState;
+  test.stencilState = &s.stencil;
   test.stencil = s.stencil.enabled && s.hasDepthTarget && s.depth.hasStencil;
   test.depth = s.depthTest && s.hasDepthTarget;
   test.bytes = s.depth.surface.bytesPerPixel;
   test.depthMax = s.depth.depthBits == 32 ? ~0u : (1u << s.depth.depthBits) - 1;
   test.depthShift = s.depth.stencilBelow ? 8 : 0;
   test.stencilShift = s.depth.stencilBelow ? 0 : 24;
+  return test;
+}
+
+// Inlined where it is taken: once a fragment, or once a run of alike ones.
+[[gnu::always_inline]] inline FragmentStage::DepthWordTest FragmentStage::DepthWordTest::At(float z) const {
+  DepthWordTest test = *this;
   if (test.depth) {
     const double scaled = std::clamp(double{z}, 0.0, 1.0) * test.depthMax;
     test.value = static_cast<uint32_t>(std::min(std::floor(scaled + 0.5), static_cast<double>(test.depthMax)));
@@ -555,7 +565,7 @@ void FragmentStage::ProcessAlikeRow(const AlikeFragment& fragment, int32_t y, in
     from = std::max(from, s.bounds.left);
     to = std::min(to, s.bounds.right);
   }
-  const DepthWordTest test = DepthWordTest::Of(s, *stencil_, fragment.z);
+  const DepthWordTest test = depthTest_.At(fragment.z);
   if (boundsAlone && from < to && AlongLinearRow(fragment, test, y, from, to)) return;
   for (int32_t x = from; x < to; ++x) {
     if (!boundsAlone && !Visible(x, y, polygon)) continue;
@@ -622,11 +632,11 @@ bool FragmentStage::AlongLinearRow(const AlikeFragment& fragment, const DepthWor
   return true;
 }
 
-bool FragmentStage::StencilAndDepth(int32_t x, int32_t y, float z) {
-  return TestDepthWord(DepthWordTest::Of(state_, *stencil_, z), x, y);
+[[gnu::always_inline]] inline bool FragmentStage::StencilAndDepth(int32_t x, int32_t y, float z) {
+  return TestDepthWord(depthTest_.At(z), x, y);
 }
 
-void FragmentStage::WriteColour(int32_t x, int32_t y, const Rgba& colour) {
+[[gnu::always_inline]] inline void FragmentStage::WriteColour(int32_t x, int32_t y, const Rgba& colour) {
   WriteColourTo(state_.colour, colourCodec_, x, y, colour);
   for (size_t n = 0; n < state_.moreColours.size(); ++n)
     WriteColourTo(state_.moreColours[n], moreCodecs_[n], x, y, colour);
@@ -638,8 +648,15 @@ void FragmentStage::WriteColourTo(const ColourTarget& target, const PixelCodec& 
   if (target.writeMask == 0 || target.layout == nullptr) return;
   const bool sampled = target.samples > 1 && target.samplePlace != nullptr;
   const auto x = static_cast<uint32_t>(column), y = static_cast<uint32_t>(row);
-  uint8_t* at = Locate(target.surface, sampled ? target.samplePlace(target.surface, target.samples, x, y, 0)
-                                               : target.surface.OffsetOfPixel(x, y));
+  const uint32_t offset =
+      sampled ? target.samplePlace(target.surface, target.samples, x, y, 0) : target.surface.OffsetOfPixel(x, y);
+  uint8_t* at = nullptr;
+  if (&target == &state_.colour) {
+    if (!colourReach_) colourReach_ = Reachable(target.surface);
+    at = LocateWithin(*colourReach_, target.surface, offset);
+  } else {
+    at = Locate(target.surface, offset);
+  }
   if (at == nullptr) return;
   const uint32_t bytes = target.layout->bytes;
   const uint64_t old = LoadPixel(at, bytes);

@@ -47,6 +47,7 @@ struct PixelCodec {
 
 class FragmentStage {
  public:
+  // The state's targets and tests are read once, for the draw: the state does not change while the stage draws.
   FragmentStage(Chip& chip, const RasterState& state, const FragmentShading& shading);
 
   const RasterState& state() const { return state_; }
@@ -85,6 +86,7 @@ class FragmentStage {
   std::span<uint8_t> Reachable(const Surface& surface) const;
   std::span<uint8_t> ReachFirst(const Surface& surface) const;  // The first time a draw reaches the surface.
   uint8_t* Locate(const Surface& surface, uint32_t offset) const;
+  uint8_t* LocateWithin(std::span<uint8_t> whole, const Surface& surface, uint32_t offset) const;
   uint8_t* LocateBeyond(const Surface& surface, uint32_t offset) const;  // Where Reachable does not hold the place.
   uint8_t* DepthAt(int32_t x, int32_t y) const;
   // The scissor, the clip rectangles and the polygon stipple.
@@ -107,7 +109,10 @@ class FragmentStage {
     uint32_t value = 0;                          // The fragment's depth as the buffer holds it.
     const StencilState* stencilState = nullptr;  // Of the face being drawn.
 
-    static DepthWordTest Of(const RasterState& state, const StencilState& stencilState, float z);
+    // The draw's, before a fragment's depth is known.
+    static DepthWordTest Of(const RasterState& state);
+    // The same for a fragment's depth.
+    DepthWordTest At(float z) const;
     // What a pixel's word becomes, and whether the pixel passes.
     uint32_t Run(const RasterState& state, uint32_t word, bool& passes) const;
   };
@@ -126,6 +131,8 @@ class FragmentStage {
   bool wantsNeighbours_ = false;
   bool shadesAlike_ = true;
   PixelCodec colourCodec_;
+  float colourFloor_ = 0;    // What a channel is held above: a target of signed channels keeps what is below 0.
+  DepthWordTest depthTest_;  // The draw's stencil and depth tests; the state does not change while the stage draws.
   // The colour that the main target last packed, bit for bit, and its pixel: fragments in a row often share one.
   Rgba lastPacked_{};
   uint64_t lastPixel_ = 0;
@@ -153,6 +160,9 @@ class FragmentStage {
   };
   mutable std::array<Reached, 4> reached_{};
   mutable uint32_t reachedCount_ = 0;
+  // What the draw reaches of the depth buffer and of the main colour buffer, looked up the first time it reaches them.
+  mutable std::optional<std::span<uint8_t>> depthReach_;
+  mutable std::optional<std::span<uint8_t>> colourReach_;
 };
 
 }  // namespace sim::raster

@@ -170,12 +170,13 @@ struct CornerValues {
     const double* a = at[0].data();
     const double* b = at[1].data();
     const double* c = at[2].data();
-    for (uint32_t n = from; n < count; ++n) {
-      Pair sum = w0 * a[n] + w1 * b[n] + w2 * c[n];
-      if (n >= corrected) sum *= w;
+    const auto put = [&](uint32_t n, const Pair& sum) {
       outFirst[n] = static_cast<float>(sum[0]);
       outSecond[n] = static_cast<float>(sum[1]);
-    }
+    };
+    uint32_t n = from;
+    for (; n < std::min(corrected, count); ++n) put(n, w0 * a[n] + w1 * b[n] + w2 * c[n]);
+    for (; n < count; ++n) put(n, (w0 * a[n] + w1 * b[n] + w2 * c[n]) * w);
   }
 };
 
@@ -386,6 +387,8 @@ void Rasteriser::Triangle(const WindowVertex& a, const WindowVertex& b, const Wi
 
   WalkedFragment fragment;
   fragment.shading.frontFacing = plane.front;
+  // The neighbours' sets that no unit reads are not worked out, and read as 0 at every fragment.
+  if (neighbours) fragment.shading.beside.emplace();
   // Each fragment sets the values that it reads before it reads them.
   Values values;
   std::array<Values, 2> beside;
@@ -460,12 +463,10 @@ void Rasteriser::Triangle(const WindowVertex& a, const WindowVertex& b, const Wi
         }
       }
       if (neighbours) {
-        std::array<Neighbour, 2>& out = fragment.shading.beside.emplace();
+        std::array<Neighbour, 2>& out = *fragment.shading.beside;
         for (int axis = 0; axis < 2; ++axis) {
           std::copy_n(&beside[axis][kColour], 4, out[axis].primary.begin());
           std::copy_n(&beside[axis][kSecondary], 4, out[axis].secondary.begin());
-          // The sets that no unit reads are not worked out, and read as 0.
-          out[axis].strq = {};
           for (uint32_t n = 0; n < corners.units.count; ++n) {
             std::copy_n(&beside[axis][kTexture + 4 * n], 4, out[axis].strq[corners.units.list[n]].begin());
           }

@@ -74,15 +74,25 @@ template <size_t N>
 std::array<float, N> Operate(Operation operation, const std::array<std::array<float, N>, 3>& arguments) {
   const auto& [a, b, c] = arguments;
   std::array<float, N> result{};
-  float dot = 0.0f;
-  for (size_t i = 0; i < N; ++i) dot += (a[i] - 0.5f) * (b[i] - 0.5f);
-  for (size_t i = 0; i < N; ++i) {
-    switch (operation) {
-      case Operation::kMultiplyAdd: result[i] = a[i] * b[i] + c[i]; break;
-      case Operation::kMultiplySubtract: result[i] = a[i] * b[i] - c[i]; break;
-      case Operation::kMultiplyAddSigned: result[i] = a[i] * b[i] + c[i] - 0.5f; break;
-      case Operation::kBlend: result[i] = b[i] * c[i] + a[i] * (1.0f - c[i]); break;
-      case Operation::kDot: result[i] = dot; break;
+  // Each operation's loop on its own, and the dot product only where it is the result.
+  switch (operation) {
+    case Operation::kMultiplyAdd:
+      for (size_t i = 0; i < N; ++i) result[i] = a[i] * b[i] + c[i];
+      break;
+    case Operation::kMultiplySubtract:
+      for (size_t i = 0; i < N; ++i) result[i] = a[i] * b[i] - c[i];
+      break;
+    case Operation::kMultiplyAddSigned:
+      for (size_t i = 0; i < N; ++i) result[i] = a[i] * b[i] + c[i] - 0.5f;
+      break;
+    case Operation::kBlend:
+      for (size_t i = 0; i < N; ++i) result[i] = b[i] * c[i] + a[i] * (1.0f - c[i]);
+      break;
+    case Operation::kDot: {
+      float dot = 0.0f;
+      for (size_t i = 0; i < N; ++i) dot += (a[i] - 0.5f) * (b[i] - 0.5f);
+      result.fill(dot);
+      break;
     }
   }
   return result;

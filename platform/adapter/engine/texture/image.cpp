@@ -67,7 +67,8 @@ LevelImage::LevelImage(const Chip& chip, uint32_t address, const LevelShape& sha
                .pitch = shape.Pitch(),
                .tiling = shape.tiling,
                .bytesPerPixel = shape.ElementBytes(),
-               .placeOf = shape.placeOf} {
+               .placeOf = shape.placeOf},
+      places_(surface_) {
   compressed_ = shape.Compressed();
   if (!shape.decode && !compressed_) {
     reader_ = ReaderOf(shape.code);

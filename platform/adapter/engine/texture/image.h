@@ -64,17 +64,26 @@ class LevelImage {
   }
   // The texels at columns × rows of the base slice, row by row, each weighed as `weights` says and summed, for a level
   // of the units' own uncompressed formats whose four texels lie in its memory; false otherwise.
-  bool BlendFour(const std::array<int32_t, 2>& columns, const std::array<int32_t, 2>& rows,
-                 const std::array<float, 4>& weights, Rgba& sum) const {
+  [[gnu::always_inline]] bool BlendFour(const std::array<int32_t, 2>& columns, const std::array<int32_t, 2>& rows,
+                                        const std::array<float, 4>& weights, Rgba& sum) const {
     if (blender_ == nullptr) return false;
-    std::array<const uint8_t*, 4> elements{};
-    for (size_t row = 0; row < 2; ++row) {
-      for (size_t column = 0; column < 2; ++column) {
-        const size_t at = surface_.OffsetOfPixel(static_cast<uint32_t>(columns[column]) + shape_.originX,
-                                                 static_cast<uint32_t>(rows[row]) + shape_.originY);
-        if (at + surface_.bytesPerPixel > bytes_.size()) return false;
-        elements[2 * row + column] = bytes_.data() + at;
+    std::array<size_t, 4> places;
+    const std::array<uint32_t, 2> x = {static_cast<uint32_t>(columns[0]) + shape_.originX,
+                                       static_cast<uint32_t>(columns[1]) + shape_.originX};
+    const std::array<uint32_t, 2> y = {static_cast<uint32_t>(rows[0]) + shape_.originY,
+                                       static_cast<uint32_t>(rows[1]) + shape_.originY};
+    if (surface_.placeOf != nullptr && surface_.tiling != 0) {
+      for (size_t n = 0; n < places.size(); ++n) places[n] = surface_.placeOf(surface_, x[n % 2], y[n / 2]);
+    } else {
+      for (size_t row = 0; row < 2; ++row) {
+        const PixelPlaces::Row place = places_.OfRow(y[row]);
+        for (size_t column = 0; column < 2; ++column) places[2 * row + column] = places_.InRow(x[column], place);
       }
+    }
+    std::array<const uint8_t*, 4> elements{};
+    for (size_t n = 0; n < places.size(); ++n) {
+      if (places[n] + surface_.bytesPerPixel > bytes_.size()) return false;
+      elements[n] = bytes_.data() + places[n];
     }
     sum = blender_(elements, weights);
     return true;
@@ -88,6 +97,7 @@ class LevelImage {
   uint32_t depth_;
   uint32_t sliceBytes_;
   Surface surface_;
+  PixelPlaces places_;
   std::span<const uint8_t> bytes_;
   std::vector<uint8_t> copy_;  // When the level does not lie together on the host.
   bool compressed_ = false;

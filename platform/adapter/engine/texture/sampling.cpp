@@ -55,6 +55,20 @@ bool HasBorder(Wrap wrap) { return wrap == Wrap::kClampToBorder || wrap == Wrap:
   return Wrapped(wrap, index, size);
 }
 
+// One axis of a linear sample: the taps on either side of the coordinate, and the weight of the second.
+struct LinearAxis {
+  std::array<int32_t, 2> taps;
+  float weight;
+};
+
+[[gnu::always_inline]] inline LinearAxis AxisOf(Wrap wrap, float texel, int32_t size) {
+  float u = Mirrored(wrap, texel, size);
+  if (StopsAtEdge(wrap)) u = std::clamp(u, 0.0f, static_cast<float>(size));
+  const float fromCentre = u - 0.5f;
+  const int32_t first = FloorOf(fromCentre);
+  return {{LinearTap(wrap, first, size), LinearTap(wrap, first + 1, size)}, fromCentre - static_cast<float>(first)};
+}
+
 float SquaredLength(const std::array<float, 3>& v) { return v[0] * v[0] + v[1] * v[1] + v[2] * v[2]; }
 
 // The direction's face and its place on the face, each in [0, 1].
@@ -150,7 +164,10 @@ float LevelOfDetail(float scaleSquared) {
 Sampler::Sampler(const Filtering& filtering, std::vector<LevelImage> levels, uint32_t dimensions, bool cubeMap)
     : filtering_(filtering), levels_(std::move(levels)), dimensions_(dimensions), cubeMap_(cubeMap) {}
 
-std::array<float, 3> Sampler::InTexels(const LevelImage& level, const std::array<float, 3>& at) const {
+// A sample's steps from its place in a level to the texels' colours are inlined where they are taken: each fragment
+// that samples takes them once a level or more.
+[[gnu::always_inline]] inline std::array<float, 3> Sampler::InTexels(const LevelImage& level,
+                                                                     const std::array<float, 3>& at) const {
   if (filtering_.unnormalised) return at;
   return {at[0] * level.Width(), at[1] * level.Height(), at[2] * level.Depth()};
 }
@@ -179,21 +196,21 @@ Rgba Sampler::Nearest(const LevelImage& level, const std::array<float, 3>& texel
   return TexelOrBorder(level, at);
 }
 
-Rgba Sampler::Linear(const LevelImage& level, const std::array<float, 3>& texels) const {
+[[gnu::always_inline]] inline Rgba Sampler::Linear(const LevelImage& level, const std::array<float, 3>& texels) const {
   const int32_t size[3] = {static_cast<int32_t>(level.Width()), static_cast<int32_t>(level.Height()),
                            static_cast<int32_t>(level.Depth())};
+  if (dimensions_ == 2) {
+    const LinearAxis s = AxisOf(filtering_.wrap[0], texels[0], size[0]);
+    const LinearAxis t = AxisOf(filtering_.wrap[1], texels[1], size[1]);
+    return Bilinear(level, {s.taps, t.taps, {}}, {s.weight, t.weight, 0.0f});
+  }
   std::array<std::array<int32_t, 2>, 3> taps{};
   std::array<float, 3> weights{};
   for (uint32_t axis = 0; axis < dimensions_; ++axis) {
-    const Wrap wrap = filtering_.wrap[axis];
-    float u = Mirrored(wrap, texels[axis], size[axis]);
-    if (StopsAtEdge(wrap)) u = std::clamp(u, 0.0f, static_cast<float>(size[axis]));
-    const float fromCentre = u - 0.5f;
-    const int32_t first = FloorOf(fromCentre);
-    weights[axis] = fromCentre - static_cast<float>(first);
-    taps[axis] = {LinearTap(wrap, first, size[axis]), LinearTap(wrap, first + 1, size[axis])};
+    const LinearAxis along = AxisOf(filtering_.wrap[axis], texels[axis], size[axis]);
+    weights[axis] = along.weight;
+    taps[axis] = along.taps;
   }
-  if (dimensions_ == 2) return Bilinear(level, taps, weights);
   Rgba sum{};
   for (uint32_t corner = 0; corner < 1u << dimensions_; ++corner) {
     std::array<int32_t, 3> at{};
@@ -211,8 +228,9 @@ Rgba Sampler::Linear(const LevelImage& level, const std::array<float, 3>& texels
 }
 
 // The corners in the order of Linear's walk, row by row, each weighed as it weighs them.
-Rgba Sampler::Bilinear(const LevelImage& level, const std::array<std::array<int32_t, 2>, 3>& taps,
-                       const std::array<float, 3>& weights) const {
+[[gnu::always_inline]] inline Rgba Sampler::Bilinear(const LevelImage& level,
+                                                     const std::array<std::array<int32_t, 2>, 3>& taps,
+                                                     const std::array<float, 3>& weights) const {
   const auto width = static_cast<int32_t>(level.Width()), height = static_cast<int32_t>(level.Height());
   const float across[2] = {1.0f - weights[0], weights[0]};
   const float down[2] = {1.0f - weights[1], weights[1]};
