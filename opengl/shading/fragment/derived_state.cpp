@@ -72,12 +72,17 @@ void ChooseInterpolators(GlContext& ctx, const FragmentProgramUsage& usage) {
 
 void TakeOverTextureUnits(GlContext& ctx, Flags<FragmentProgramPart> parts) {
   const DerivedFragmentProgramState& derived = ctx.fragmentProgram->derived;
+  // The bounds and arrays taken once: the stores to the enables would otherwise have them read again each unit.
   uint32_t changed = 0;
-  for (uint32_t unit = 0; unit < std::min(ctx.textureUnitCounts->MaxTextureImageUnits, kFpTextureUnitSlots); ++unit) {
-    Flags<UnitEnable>& enables = ctx.textureEnables->TexCoordUnitEnables[unit];
+  const uint32_t count = std::min(ctx.textureUnitCounts->MaxTextureImageUnits, kFpTextureUnitSlots);
+  const std::array<Flags<UnitEnable>, kFpTextureUnitSlots> targets = derived.unitTargetBits;
+  Flags<UnitEnable>* const unitEnables = ctx.textureEnables->TexCoordUnitEnables.data();
+  for (uint32_t unit = 0; unit < count; ++unit) {
+    Flags<UnitEnable> enables = unitEnables[unit];
     const Flags<UnitEnable> before = enables;
     enables.Clear(UnitEnable::kAnyTarget);
-    enables |= derived.unitTargetBits[unit];
+    enables |= targets[unit];
+    unitEnables[unit] = enables;
     if (enables != before) changed |= 1u << unit;
   }
   ctx.features->EnabledUnitLimit = std::max<uint32_t>(ctx.features->EnabledUnitLimit, derived.highestUnit + 1);

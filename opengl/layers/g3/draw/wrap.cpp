@@ -148,29 +148,78 @@ struct Vertices {
   const VertexStart& Start(size_t vertex) const { return ring[vertex % ring.size()]; }
 };
 
+// The packets of the vertex that the walk completed last, by their place from its start, while they are few.
+struct VertexLayout {
+  static constexpr size_t kMostPackets = 8;
+  struct Packet {
+    uint32_t offset = 0;
+    uint32_t header = 0;
+    uint32_t kind = kNoKind;
+  };
+  std::array<Packet, kMostPackets> packets{};
+  size_t count = 0;
+  uint32_t words = 0;
+  bool fits = true;  // false once the vertex had more packets than the layout holds
+
+  void Restart() { count = 0, words = 0, fits = true; }
+  void Add(uint32_t header, uint32_t kind, uint32_t length) {
+    if (count == packets.size()) {
+      fits = false;
+    } else if (fits) {
+      packets[count++] = {words, header, kind};
+    }
+    words += length;
+  }
+  // Whether the words at `at` hold a vertex whose packets have this layout's headers at this layout's places: it
+  // then reads as this one does, packet for packet.
+  bool Repeats(const uint32_t* at, const uint32_t* end) const {
+    if (!fits || static_cast<size_t>(end - at) < words) return false;
+    for (size_t i = 0; i < count; ++i) {
+      if (at[packets[i].offset] != packets[i].header) return false;
+    }
+    return true;
+  }
+};
+
 // Each vertex start keeps the packets in force there of the kinds seen so far, the only ones that can be other than
-// null; copying no more than those keeps the walk to a few stores a vertex.
+// null; copying no more than those keeps the walk to a few stores a vertex. A vertex laid out as the one before it
+// is taken whole, by its headers alone, as the packet-by-packet walk would read it.
 Vertices Walk(uint32_t* from, const uint32_t* end, uint32_t fog) {
   Vertices found;
   InForce values;
+  VertexLayout layout;
   found.ring[0].start = from;
+  const auto complete = [&](uint32_t* next) {
+    VertexStart& start = found.ring[++found.complete % found.ring.size()];
+    start.start = next;
+    for (uint32_t kinds = found.kinds; kinds != 0; kinds &= kinds - 1) {
+      const auto seen = static_cast<uint32_t>(std::countr_zero(kinds));
+      start.values.packets[seen] = values.packets[seen];
+    }
+  };
   for (uint32_t* at = from; at < end;) {
     const uint32_t header = *at;
     const uint32_t kind = ClassOf(header, fog);
-    at += PacketLength(header);
+    const uint32_t length = PacketLength(header);
+    layout.Add(header, kind, length);
+    at += length;
     if (kind < kKinds) {
-      values.packets[kind] = at - PacketLength(header);
+      values.packets[kind] = at - length;
       found.kinds |= 1u << kind;
       continue;
     }
     if (kind != kPositionClass || at > end) continue;
     if (found.complete == 0) found.first = {found.ring[0].start, at};
-    VertexStart& next = found.ring[++found.complete % found.ring.size()];
-    next.start = at;
-    for (uint32_t kinds = found.kinds; kinds != 0; kinds &= kinds - 1) {
-      const auto seen = static_cast<uint32_t>(std::countr_zero(kinds));
-      next.values.packets[seen] = values.packets[seen];
+    complete(at);
+    while (layout.Repeats(at, end)) {
+      for (size_t i = 0; i < layout.count; ++i) {
+        const VertexLayout::Packet& packet = layout.packets[i];
+        if (packet.kind < kKinds) values.packets[packet.kind] = at + packet.offset;
+      }
+      at += layout.words;
+      complete(at);
     }
+    layout.Restart();
   }
   return found;
 }

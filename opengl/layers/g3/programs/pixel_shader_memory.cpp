@@ -57,8 +57,8 @@ uint32_t FirstConstant(const GlContext& ctx) { return G3FragmentProgramEnabled(c
 bool ConstantsDiffer(const GlContext& ctx, const PixelShaderRecord& record) {
   const G3LoadedPixelShader& loaded = G3(ctx).pixelShaders->loaded;
   if (loaded.loadedConstantMask != record.constantMask) return true;
-  for (uint32_t k = FirstConstant(ctx); k < kPixelConstants; ++k) {
-    if ((record.constantMask >> k & 1) == 0) continue;
+  for (uint32_t mask = record.constantMask & (~0u << FirstConstant(ctx)); mask != 0; mask &= mask - 1) {
+    const auto k = static_cast<uint32_t>(std::countr_zero(mask));
     const std::array<uint32_t, 4> words{record.constRed[k], record.constGreen[k], record.constBlue[k],
                                         record.constAlpha[k]};
     if (loaded.constants[k] != words) return true;
@@ -150,8 +150,9 @@ void G3LoadPixelShaderState(GlContext& ctx, const PixelShaderRecord& record) {
   loaded.outputFormat = record.outputFormat;
   G3SetOutputFormatWords(loaded.outputFormat, state.texEnv->outputs);
   loaded.loadedConstantMask = record.constantMask;
-  for (uint32_t k = FirstConstant(ctx); k < kPixelConstants; ++k) {
-    if ((record.constantMask >> k & 1) == 0) continue;
+  static_assert(kPixelConstants == 32, "a constant a bit of the mask");
+  for (uint32_t mask = record.constantMask & (~0u << FirstConstant(ctx)); mask != 0; mask &= mask - 1) {
+    const auto k = static_cast<uint32_t>(std::countr_zero(mask));
     loaded.constants[k] = {record.constRed[k], record.constGreen[k], record.constBlue[k], record.constAlpha[k]};
   }
   loaded.rsCount = record.rsCount;

@@ -1,6 +1,7 @@
 #include "opengl/layers/g3/validate/program_rebind.h"
 
 #include <cstring>
+#include <type_traits>
 
 #include "opengl/context/context.h"
 #include "opengl/kernel/device/hardware_lock.h"
@@ -59,11 +60,19 @@ bool BoundProgramFitsTheChip(GlContext& ctx) {
   return lock && ProgBoundFragmentProgram(ctx).native.underNativeLimits;
 }
 
+// Compared as bytes, which the compiler does in a few wide loads where it would compare the units' targets one by one.
+bool SameNeeds(const g3::FragmentProgramNeeds& a, const g3::FragmentProgramNeeds& b) {
+  static_assert(std::has_unique_object_representations_v<g3::FragmentProgramNeeds>, "no padding to compare");
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
 }  // namespace
 
 bool G3FollowRetakenFragmentProgram(GlContext& ctx) {
   const std::optional<g3::FragmentProgramNeeds>& kept = G3(ctx).paths->programNeeds;
-  if (!kept || !OnTheFixedFunctionsChipPath(ctx) || !OnlyTheProgramMarked(ctx) || *kept != NeedsOf(ctx)) return false;
+  if (!kept || !OnTheFixedFunctionsChipPath(ctx) || !OnlyTheProgramMarked(ctx) || !SameNeeds(*kept, NeedsOf(ctx))) {
+    return false;
+  }
   // Compiled, or found compiled, with its constants and interpolators, and loaded; one that the chip cannot run
   // leaves the draws to the processor, which the full pass chooses.
   if (!G3UpdateFragmentStage(ctx) || !BoundProgramFitsTheChip(ctx)) return false;

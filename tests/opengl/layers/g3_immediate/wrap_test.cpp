@@ -63,43 +63,56 @@ std::vector<std::array<T, N>> Sorted(std::vector<std::array<T, N>> items) {
   return items;
 }
 
-class Wrap : public G3Immediate, public ::testing::WithParamInterface<GLenum> {};
+class Wrap : public G3Immediate, public ::testing::WithParamInterface<GLenum> {
+ protected:
+  // Draws primitives of the mode long enough for three buffers, a colour before each vertex that `coloured` names,
+  // and compares what the buffers draw with what GL draws from the same vertices.
+  void DrawsWhatGlDraws(bool (*coloured)(size_t)) {
+    const GLenum mode = GetParam();
+    for (const size_t count : {15001u, 15002u, 15003u}) {
+      SCOPED_TRACE(count);
+      captured.clear();
+      Table().glColor4ub(200, 10, 20, 255);
+      std::vector<DecodedVertex> given;
+      std::array<uint32_t, 4> color{Bits(200 / 255.0f), Bits(10 / 255.0f), Bits(20 / 255.0f), Bits(1.0f)};
+      Table().glBegin(mode);
+      for (size_t i = 0; i < count; ++i) {
+        if (coloured(i)) {
+          const auto shade = static_cast<GLubyte>(i % 251);
+          Table().glColor4ub(shade, 1, 2, 255);
+          color = {Bits(shade / 255.0f), Bits(1 / 255.0f), Bits(2 / 255.0f), Bits(1.0f)};
+        }
+        const auto x = static_cast<float>(i);
+        const float y = static_cast<float>(i % 2);
+        Table().glVertex2f(x, y);
+        given.push_back({x, y, color});
+      }
+      Table().glEnd();
+      ASSERT_EQ(TakeError(), GLenum{GL_NO_ERROR});
+      const std::vector<Words> buffers = Flushed();
+      EXPECT_GE(buffers.size(), 3u);
+      const Decoded drawn = DecodeBuffers(buffers);
+      const Decoded wanted = Reference(mode, given);
+      EXPECT_THAT(drawn.faults, IsEmpty());
+      EXPECT_EQ(drawn.points, wanted.points);
+      EXPECT_EQ(Sorted(drawn.lines), Sorted(wanted.lines));
+      // Order and winding: each triangle keeps its corners in the order GL gives them.
+      EXPECT_EQ(Sorted(drawn.triangles), Sorted(wanted.triangles));
+      EXPECT_EQ(drawn.triangles.size(), wanted.triangles.size());
+    }
+  }
+};
 
 // The colour changes every seventh vertex only, so that a vertex carried into the next buffer takes its colour from a
 // packet that lies before it in the full one, or from the value in force before glBegin.
 TEST_P(Wrap, APrimitiveAcrossSeveralBuffersDrawsWhatGlDrawsEachOnce) {
-  const GLenum mode = GetParam();
-  for (const size_t count : {15001u, 15002u, 15003u}) {
-    SCOPED_TRACE(count);
-    captured.clear();
-    Table().glColor4ub(200, 10, 20, 255);
-    std::vector<DecodedVertex> given;
-    std::array<uint32_t, 4> color{Bits(200 / 255.0f), Bits(10 / 255.0f), Bits(20 / 255.0f), Bits(1.0f)};
-    Table().glBegin(mode);
-    for (size_t i = 0; i < count; ++i) {
-      if (i % 7 == 3) {
-        const auto shade = static_cast<GLubyte>(i % 251);
-        Table().glColor4ub(shade, 1, 2, 255);
-        color = {Bits(shade / 255.0f), Bits(1 / 255.0f), Bits(2 / 255.0f), Bits(1.0f)};
-      }
-      const auto x = static_cast<float>(i);
-      const float y = static_cast<float>(i % 2);
-      Table().glVertex2f(x, y);
-      given.push_back({x, y, color});
-    }
-    Table().glEnd();
-    ASSERT_EQ(TakeError(), GLenum{GL_NO_ERROR});
-    const std::vector<Words> buffers = Flushed();
-    EXPECT_GE(buffers.size(), 3u);
-    const Decoded drawn = DecodeBuffers(buffers);
-    const Decoded wanted = Reference(mode, given);
-    EXPECT_THAT(drawn.faults, IsEmpty());
-    EXPECT_EQ(drawn.points, wanted.points);
-    EXPECT_EQ(Sorted(drawn.lines), Sorted(wanted.lines));
-    // Order and winding: each triangle keeps its corners in the order GL gives them.
-    EXPECT_EQ(Sorted(drawn.triangles), Sorted(wanted.triangles));
-    EXPECT_EQ(drawn.triangles.size(), wanted.triangles.size());
-  }
+  DrawsWhatGlDraws([](size_t i) { return i % 7 == 3; });
+}
+
+// Runs of vertices that each bring their colour, laid out alike, between runs that bring none: a vertex carried from
+// a run without colours takes the colour of the last vertex of the run before it.
+TEST_P(Wrap, AColourGivenInARunOfLikeVerticesReachesTheVerticesAfterIt) {
+  DrawsWhatGlDraws([](size_t i) { return i % 23 < 11; });
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryMode, Wrap,
