@@ -184,6 +184,37 @@ TEST_F(FragmentProgramRaster, EveryFragmentOfALongSpanGetsItsOwnResult) {
   }
 }
 
+// Values computed into temporaries that nothing reads may be left out, but every component that something reads,
+// through a swizzle or a kill, must still be computed.
+TEST_F(FragmentProgramRaster, OnlyUnreadComponentsOfTemporariesGoUncomputed) {
+  constexpr int kWidth = 80, kHeight = 4;
+  Start(UsualFormat(), kWidth, kHeight);
+  Use("TEMP a, b, k;"
+      "MUL a, fragment.position.xyxy, {0.0625, 0.25, 0.125, 0.5};"
+      "FRC a, a;"
+      "FRC b.w, 0.5;"
+      "MOV b, {0.75, 0.75, 0.75, 0.5};"
+      "MOV a.x, 0.25;"
+      "SUB k.y, a.z, 0.25;"
+      "KIL k.y;"
+      "MUL b.xy, a.wyzw, 0.5;"
+      "MOV b.z, a.x;"
+      "MOV result.color, b;");
+  Draw(GL_QUADS, {{0, 0, 0.5f}, {kWidth, 0, 0.5f}, {kWidth, kHeight, 0.5f}, {0, kHeight, 0.5f}});
+  const auto fraction = [](float x) { return x - std::floor(x); };
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const float px = x + 0.5f, py = y + 0.5f;
+      if (fraction(px * 0.125f) < 0.25f) {
+        EXPECT_EQ(Pixel(x, y), 0u) << "killed at " << x << ", " << y;
+        continue;
+      }
+      ExpectColor(x, y, {0.5f * fraction(py * 0.5f), 0.5f * fraction(py * 0.25f), 0.25f, 0.5f},
+                  "at " + std::to_string(x) + ", " + std::to_string(y));
+    }
+  }
+}
+
 // What a span runs follows the program bound and loaded, and the parameters set, at the draw.
 TEST_F(FragmentProgramRaster, ASpanRunsTheProgramAndParametersInForceAtItsDraw) {
   glBindProgramARB(GL_FRAGMENT_PROGRAM_ARB, 1);
