@@ -626,12 +626,18 @@ class LaneMachine {
     std::array<SamplePoint, kSwBatch> points;
     for (int32_t at = 0; at < padded_; at += kGroup) {
       const Quad value = coord.At<true>(at);
-      for (int32_t lane = 0; lane < kGroup; ++lane) {
-        const float divisor = kOp == FP_OP_TXP ? ReciprocalOrZero(value[3][lane]) : 1.0f;
+      Quad point{value[0], value[1], value[2], Load(scale + at)};
+      if constexpr (kOp == FP_OP_TXP) {
+        const Float4 divisor = Select(value[3] != Float4{}, Splat(1.0f) / value[3], Float4{});
+        for (uint32_t c = 0; c < 3; ++c) point[c] = value[c] * divisor;
+      } else if constexpr (kOp == FP_OP_TXB) {
         // The bias moves the level of detail, which is half the logarithm of the squared scale.
-        const float bias = kOp == FP_OP_TXB ? std::exp2(2.0f * value[3][lane]) : 1.0f;
-        const int32_t i = at + lane;
-        points[i] = {value[0][lane] * divisor, value[1][lane] * divisor, value[2][lane] * divisor, scale[i] * bias};
+        point[3] = point[3] * EachLane(value[3], [](float w) { return std::exp2(2.0f * w); });
+      }
+      const Quad lanes = Transposed(point);
+      for (int32_t lane = 0; lane < kGroup; ++lane) {
+        const Float4 one = lanes[lane];
+        points[at + lane] = {one[0], one[1], one[2], one[3]};
       }
     }
     std::array<Vec4, kSwBatch> texels;

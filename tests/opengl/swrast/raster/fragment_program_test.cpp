@@ -286,6 +286,38 @@ TEST_F(SampledProgram, AProjectedSampleDividesByQ) {
   EXPECT_EQ(Pixel(20, 20), 0xFFFFFFFFu);
 }
 
+// Every lane of a projected sample divides by its own q, and a q of zero samples at the origin. The edges are
+// clamped, so that a coordinate divided by zero would land on the far texel.
+TEST_F(SampledProgram, AProjectedSampleAtAnyQLandsOnItsTexel) {
+  DefineTexture();
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  Use("TXP result.color, fragment.texcoord[0], texture[0], 2D;");
+  struct Case {
+    Vec4 strq;
+    float rightQ;  // of the right edge, where q differs from the left's
+    uint32_t pixel;
+  };
+  for (const auto& [strq, rightQ, pixel] :
+       {Case{{0.75f, 0.25f, 0, 0}, 0, 0xFFFF0000u}, Case{{-1, -3, 0, -2}, -2, 0xFFFFFFFFu},
+        Case{{1.5f, 0.5f, 0, 2}, 2, 0xFF00FF00u}, Case{{0.25f, 0.75f, 0, 1}, 1000, 0xFF0000FFu}}) {
+    glBegin(GL_QUADS);
+    for (const auto& [x, y] : {gl::Vec2{0, 0}, {1, 0}, {1, 1}, {0, 1}}) {
+      const float scale = x == 0 ? 1 : rightQ / strq[3];
+      if (strq[3] == 0) {
+        glTexCoord4f(strq[0], strq[1], 0, 0);
+      } else {
+        glTexCoord4f(strq[0] * scale, strq[1] * scale, 0, strq[3] * scale);
+      }
+      glVertex2f(x * kSize, y * kSize);
+    }
+    glEnd();
+    for (int x = 0; x < kSize; ++x) {
+      ASSERT_EQ(Pixel(x, 5), pixel) << "at " << x << " for q " << strq[3] << " to " << rightQ;
+    }
+  }
+}
+
 TEST_F(SampledProgram, ABiasedSampleMovesTheLevelOfDetail) {
   glBindTexture(GL_TEXTURE_2D, 1);
   for (int level = 0; level <= 5; ++level) {
