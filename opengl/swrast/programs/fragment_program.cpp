@@ -162,6 +162,50 @@ bool WritesInPlace(const SwLaneInstruction& instruction) {
   return instruction.destination != kNowhereRows;
 }
 
+bool WritesTemporary(const SwLaneInstruction& instruction) {
+  return instruction.opcode != FP_OP_KIL && instruction.destination >= kTemporaryRows &&
+         instruction.destination < kColorRows;
+}
+
+// Leaves out what the program computes into temporaries and never reads: a component that a later instruction
+// writes again before anything reads it, or that nothing reads at all. Componentwise instructions and samples keep
+// the components that are read; any other instruction is kept whole while any component it writes is read, and
+// left out when none is. The program has no branches, so a pass from the end finds what is read.
+void DropUnreadWrites(SwLaneProgram& decoded) {
+  std::array<uint8_t, kFpTemporarySlots> read{};  // the components that a later instruction reads
+  std::array<bool, kFpInstructionSlots> dropped{};
+  for (uint32_t i = decoded.count; i-- > 0;) {
+    SwLaneInstruction& instruction = decoded.code[i];
+    const auto plain = static_cast<FpOpcode>(instruction.opcode);
+    const bool componentwise = IsComponentwise(plain);
+    if (WritesTemporary(instruction)) {
+      uint8_t& later = read[(instruction.destination - kTemporaryRows) / 4];
+      const auto needed = static_cast<uint8_t>(instruction.writeMask & later);
+      if (needed == 0) {
+        dropped[i] = true;
+        continue;
+      }
+      if (componentwise || SamplesTexture(plain)) instruction.writeMask = needed;
+      later &= static_cast<uint8_t>(~instruction.writeMask);
+    }
+    for (uint32_t n = 0; n < SourceCount(plain); ++n) {
+      for (uint32_t c = 0; c < 4; ++c) {
+        // A componentwise instruction reads each operand only in the components that it writes.
+        if (componentwise && !(instruction.writeMask & 1u << c)) continue;
+        const uint16_t row = instruction.sources[n].rows[c];
+        if (row >= kTemporaryRows && row < kColorRows) {
+          read[(row - kTemporaryRows) / 4] |= static_cast<uint8_t>(1u << (row - kTemporaryRows) % 4);
+        }
+      }
+    }
+  }
+  uint32_t kept = 0;
+  for (uint32_t i = 0; i < decoded.count; ++i) {
+    if (!dropped[i]) decoded.code[kept++] = decoded.code[i];
+  }
+  decoded.count = kept;
+}
+
 // What must hold zeros before a run: the temporaries that are read before they are written, and the outputs that
 // nothing writes. Every instruction writes each component that it writes in every lane.
 void FindZeroRows(SwLaneProgram& decoded) {
@@ -178,7 +222,7 @@ void FindZeroRows(SwLaneProgram& decoded) {
     }
     if (instruction.opcode == FP_OP_KIL) continue;
     const uint16_t destination = instruction.destination;
-    if (destination >= kTemporaryRows && destination < kColorRows) {
+    if (WritesTemporary(instruction)) {
       written[(destination - kTemporaryRows) / 4] |= instruction.writeMask;
     } else if (destination >= kColorRows && destination < kColorRows + kOutputRows) {
       outputsWritten |= uint32_t{instruction.writeMask} << (destination - kColorRows);
@@ -267,6 +311,7 @@ void Decode(const ParsedFragmentProgram& program, SwLaneProgram& decoded) {
     }
     if (plain != FP_OP_KIL) out.destination = DestinationRows(program, instruction, index);
   }
+  DropUnreadWrites(decoded);
   FindZeroRows(decoded);
   decoded.stepCount = 0;
   for (uint32_t i = 0; i < decoded.count; ++i) AddSteps(decoded, static_cast<uint16_t>(i));
@@ -581,12 +626,18 @@ class LaneMachine {
     std::array<SamplePoint, kSwBatch> points;
     for (int32_t at = 0; at < padded_; at += kGroup) {
       const Quad value = coord.At<true>(at);
-      for (int32_t lane = 0; lane < kGroup; ++lane) {
-        const float divisor = kOp == FP_OP_TXP ? ReciprocalOrZero(value[3][lane]) : 1.0f;
+      Quad point{value[0], value[1], value[2], Load(scale + at)};
+      if constexpr (kOp == FP_OP_TXP) {
+        const Float4 divisor = Select(value[3] != Float4{}, Splat(1.0f) / value[3], Float4{});
+        for (uint32_t c = 0; c < 3; ++c) point[c] = value[c] * divisor;
+      } else if constexpr (kOp == FP_OP_TXB) {
         // The bias moves the level of detail, which is half the logarithm of the squared scale.
-        const float bias = kOp == FP_OP_TXB ? std::exp2(2.0f * value[3][lane]) : 1.0f;
-        const int32_t i = at + lane;
-        points[i] = {value[0][lane] * divisor, value[1][lane] * divisor, value[2][lane] * divisor, scale[i] * bias};
+        point[3] = point[3] * EachLane(value[3], [](float w) { return std::exp2(2.0f * w); });
+      }
+      const Quad lanes = Transposed(point);
+      for (int32_t lane = 0; lane < kGroup; ++lane) {
+        const Float4 one = lanes[lane];
+        points[at + lane] = {one[0], one[1], one[2], one[3]};
       }
     }
     std::array<Vec4, kSwBatch> texels;

@@ -184,6 +184,37 @@ TEST_F(FragmentProgramRaster, EveryFragmentOfALongSpanGetsItsOwnResult) {
   }
 }
 
+// Values computed into temporaries that nothing reads may be left out, but every component that something reads,
+// through a swizzle or a kill, must still be computed.
+TEST_F(FragmentProgramRaster, OnlyUnreadComponentsOfTemporariesGoUncomputed) {
+  constexpr int kWidth = 80, kHeight = 4;
+  Start(UsualFormat(), kWidth, kHeight);
+  Use("TEMP a, b, k;"
+      "MUL a, fragment.position.xyxy, {0.0625, 0.25, 0.125, 0.5};"
+      "FRC a, a;"
+      "FRC b.w, 0.5;"
+      "MOV b, {0.75, 0.75, 0.75, 0.5};"
+      "MOV a.x, 0.25;"
+      "SUB k.y, a.z, 0.25;"
+      "KIL k.y;"
+      "MUL b.xy, a.wyzw, 0.5;"
+      "MOV b.z, a.x;"
+      "MOV result.color, b;");
+  Draw(GL_QUADS, {{0, 0, 0.5f}, {kWidth, 0, 0.5f}, {kWidth, kHeight, 0.5f}, {0, kHeight, 0.5f}});
+  const auto fraction = [](float x) { return x - std::floor(x); };
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const float px = x + 0.5f, py = y + 0.5f;
+      if (fraction(px * 0.125f) < 0.25f) {
+        EXPECT_EQ(Pixel(x, y), 0u) << "killed at " << x << ", " << y;
+        continue;
+      }
+      ExpectColor(x, y, {0.5f * fraction(py * 0.5f), 0.5f * fraction(py * 0.25f), 0.25f, 0.5f},
+                  "at " + std::to_string(x) + ", " + std::to_string(y));
+    }
+  }
+}
+
 // What a span runs follows the program bound and loaded, and the parameters set, at the draw.
 TEST_F(FragmentProgramRaster, ASpanRunsTheProgramAndParametersInForceAtItsDraw) {
   glBindProgramARB(GL_FRAGMENT_PROGRAM_ARB, 1);
@@ -253,6 +284,38 @@ TEST_F(SampledProgram, AProjectedSampleDividesByQ) {
   EXPECT_EQ(Pixel(12, 12), 0xFFFF0000u);
   EXPECT_EQ(Pixel(20, 4), 0xFF00FF00u);
   EXPECT_EQ(Pixel(20, 20), 0xFFFFFFFFu);
+}
+
+// Every lane of a projected sample divides by its own q, and a q of zero samples at the origin. The edges are
+// clamped, so that a coordinate divided by zero would land on the far texel.
+TEST_F(SampledProgram, AProjectedSampleAtAnyQLandsOnItsTexel) {
+  DefineTexture();
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  Use("TXP result.color, fragment.texcoord[0], texture[0], 2D;");
+  struct Case {
+    Vec4 strq;
+    float rightQ;  // of the right edge, where q differs from the left's
+    uint32_t pixel;
+  };
+  for (const auto& [strq, rightQ, pixel] :
+       {Case{{0.75f, 0.25f, 0, 0}, 0, 0xFFFF0000u}, Case{{-1, -3, 0, -2}, -2, 0xFFFFFFFFu},
+        Case{{1.5f, 0.5f, 0, 2}, 2, 0xFF00FF00u}, Case{{0.25f, 0.75f, 0, 1}, 1000, 0xFF0000FFu}}) {
+    glBegin(GL_QUADS);
+    for (const auto& [x, y] : {gl::Vec2{0, 0}, {1, 0}, {1, 1}, {0, 1}}) {
+      const float scale = x == 0 ? 1 : rightQ / strq[3];
+      if (strq[3] == 0) {
+        glTexCoord4f(strq[0], strq[1], 0, 0);
+      } else {
+        glTexCoord4f(strq[0] * scale, strq[1] * scale, 0, strq[3] * scale);
+      }
+      glVertex2f(x * kSize, y * kSize);
+    }
+    glEnd();
+    for (int x = 0; x < kSize; ++x) {
+      ASSERT_EQ(Pixel(x, 5), pixel) << "at " << x << " for q " << strq[3] << " to " << rightQ;
+    }
+  }
 }
 
 TEST_F(SampledProgram, ABiasedSampleMovesTheLevelOfDetail) {
