@@ -66,9 +66,13 @@ uint32_t OperandsRead(uint32_t code) {
       result = Splat(double{a[0]} * b[0] + double{a[1]} * b[1] + double{a[2]} * b[2] + double{w} * b[3]);
       return true;
     case kDoubleMultiplyAddToo: lanes([](double p, double q, double r) { return 2 * p * q + r; }); return true;
-    // Clamped to the third operand's x below and its w above.
+    // Clamped to the third operand's x below and its w above, the upper bound tried first: bounds that cross give
+    // w to a product above it and x to any other.
     case kClampedMultiply:
-      lanes([&](double p, double q, double) { return std::clamp(p * q, double{c[0]}, double{c[3]}); });
+      lanes([&](double p, double q, double) {
+        const double product = p * q, lowest = c[0], highest = c[3];
+        return product > highest ? highest : product < lowest ? lowest : product;
+      });
       return true;
     case kLogarithmParts: {
       if (w == 0) {
