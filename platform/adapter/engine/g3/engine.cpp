@@ -413,7 +413,11 @@ void Engine::AddPacketVertices(Dwords data, bool withNormals) {
 void Engine::EndRegisterPrimitive() {
   std::optional<Draw> draw = std::exchange(registerDraw_, std::nullopt);
   if (!draw || (draw->vertices.empty() && draw->unrecorded == 0)) return;
-  Finish(*draw, std::exchange(registerVertices_, {}), std::exchange(registerEdgeFlags_, {}));
+  Finish(*draw, std::move(registerVertices_), registerEdgeFlags_);
+  // The next primitive's vertices go where these were, without growing their store again.
+  registerVertices_ = std::move(draw->inputs);
+  registerVertices_.clear();
+  registerEdgeFlags_.clear();
 }
 
 // The counters that the select register names, added together, to the address written.

@@ -236,6 +236,17 @@ class Assembly {
   };
   using AlikeWrites = std::array<std::optional<AlikeWrite>, 2>;
 
+  // A pixel's bytes in a buffer that an AlikeWrite changes, taking the first pixel's under the mask: `kBytes` of them,
+  // or as many as the write says for 0.
+  template <uint32_t kBytes>
+  static void ChangePixel(const AlikeWrite& write, uint8_t* at) {
+    const uint32_t bytes = kBytes != 0 ? kBytes : write.bytes;
+    uint64_t old = 0;
+    std::memcpy(&old, at, bytes);
+    const uint64_t value = (old & ~write.mask) | (write.first & write.mask);
+    if (value != old) std::memcpy(at, &value, bytes);
+  }
+
   // What a box of pixels shaded alike writes when the tests pass or fail for all of them at once and each changes its
   // bits in the buffers the same way, whatever they hold: no clip rectangles, no blend or logic operation with the old
   // colour, into one buffer of one sample a pixel, and depth and stencil tests that always pass and write a value of
@@ -325,10 +336,13 @@ class Assembly {
       std::memcpy(&write->first, first, write->bytes);
     }
     const auto change = [](const AlikeWrite& write, uint8_t* at) {
-      uint64_t old = 0;
-      std::memcpy(&old, at, write.bytes);
-      const uint64_t value = (old & ~write.mask) | (write.first & write.mask);
-      if (value != old) std::memcpy(at, &value, write.bytes);
+      switch (write.bytes) {
+        case 4: return ChangePixel<4>(write, at);
+        case 2: return ChangePixel<2>(write, at);
+        case 8: return ChangePixel<8>(write, at);
+        case 1: return ChangePixel<1>(write, at);
+        default: return ChangePixel<0>(write, at);
+      }
     };
     // The pixels from `i` to the end of its row, in a linear buffer, where they lie one after another.
     const auto reachRun = [&](const AlikeWrite& write, size_t i, size_t count) -> uint8_t* {
