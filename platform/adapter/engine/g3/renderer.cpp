@@ -459,30 +459,45 @@ void Assemble(Primitive primitive, const std::vector<ClipVertex>& v, Assembly& a
 
 // A set takes its four components from the coordinates that the vertex engine made, unit after unit.
 // The pattern's unit takes the rasteriser's own coordinates in place of any that the vertex engine made for it.
-void RouteSets(const VertexOutputs& outputs, const OutputMap& map, const Routing& routing,
-               const std::optional<PatternCoordinates>& pattern, ClipVertex& vertex) {
-  std::array<float, 8 * 4> stream{};
-  size_t streamed = 0;
-  for (int u = 0; u < 8; ++u) {
-    if (pattern && static_cast<uint32_t>(u) == pattern->unit) {
-      for (uint32_t c = 0; c < pattern->components; ++c) stream[streamed++] = 0.0f;
-      continue;
+// Where each component of each set comes from is the same for every vertex of a draw: an output's lane, 0 or 1.
+class SetSources {
+ public:
+  SetSources(const OutputMap& map, const Routing& routing, const std::optional<PatternCoordinates>& pattern) {
+    // The coordinates in the order the sets find them, each an output's lane or, for the pattern's, 0.
+    std::array<int16_t, 8 * 4> stream{};
+    size_t streamed = 0;
+    for (int u = 0; u < 8; ++u) {
+      if (pattern && static_cast<uint32_t>(u) == pattern->unit) {
+        for (uint32_t c = 0; c < pattern->components; ++c) stream[streamed++] = kZero;
+        continue;
+      }
+      if (map.units[u] < 0) continue;
+      for (uint32_t c = 0; c < std::min(map.components[u], 4u); ++c) {
+        stream[streamed++] = static_cast<int16_t>(4 * map.units[u] + static_cast<int>(c));
+      }
     }
-    if (map.units[u] < 0) continue;
-    const Vector& value = outputs.registers[map.units[u]];
-    for (uint32_t c = 0; c < std::min(map.components[u], 4u); ++c) stream[streamed++] = value[c];
-  }
-  for (uint32_t set = 0; set < raster::kTextureUnits; ++set) {
-    for (uint32_t c = 0; c < 4; ++c) {
-      const uint32_t select = routing.selects[set][c];
-      const size_t at = routing.firstComponent[set] + select;
-      vertex.attributes[kTexture + 4 * set + c] = select == 4     ? 0.0f
-                                                  : select > 4    ? 1.0f
-                                                  : at < streamed ? stream[at]
-                                                                  : 0.0f;
+    for (uint32_t set = 0; set < raster::kTextureUnits; ++set) {
+      for (uint32_t c = 0; c < 4; ++c) {
+        const uint32_t select = routing.selects[set][c];
+        const size_t at = routing.firstComponent[set] + select;
+        sources_[4 * set + c] = select == 4 ? kZero : select > 4 ? kOne : at < streamed ? stream[at] : kZero;
+      }
     }
   }
-}
+
+  void Route(const VertexOutputs& outputs, ClipVertex& vertex) const {
+    for (size_t i = 0; i < sources_.size(); ++i) {
+      const int16_t from = sources_[i];
+      vertex.attributes[kTexture + i] = from >= 0      ? outputs.registers[static_cast<size_t>(from) / 4][from % 4]
+                                        : from == kOne ? 1.0f
+                                                       : 0.0f;
+    }
+  }
+
+ private:
+  static constexpr int16_t kZero = -1, kOne = -2;
+  std::array<int16_t, raster::kTextureUnits * 4> sources_{};
+};
 
 // The enabled user planes, which the driver gives in clip space: a vertex is measured against them by its clip
 // coordinates.
@@ -521,6 +536,7 @@ UnknownField Renderer::Render(Primitive primitive, const std::vector<Inputs>& ve
   if (!vertices.empty() && !program.Fault().empty()) {
     return UnknownField::Of("vertex program: an instruction the engine cannot run");
   }
+  const SetSources sets(map, routing, pattern);
   const auto shade = [&](const VertexOutputs& outputs) {
     ClipVertex& vertex = clipped.emplace_back();
     vertex.clip = vertex.eye = outputs.registers[map.position];
@@ -537,7 +553,7 @@ UnknownField Renderer::Render(Primitive primitive, const std::vector<Inputs>& ve
     vertex.attributes[kFog] = !registers.fog        ? 1.0f
                               : map.colours[1] >= 0 ? outputs.registers[map.colours[1]][3]
                                                     : registers.fogFactor;
-    RouteSets(outputs, map, routing, pattern, vertex);
+    sets.Route(outputs, vertex);
     // A vertex's own size is a whole width in pixels, its whole part and at least one; the register's are halves in
     // sub-pixels.
     if (map.pointSize >= 0) {
@@ -551,17 +567,19 @@ UnknownField Renderer::Render(Primitive primitive, const std::vector<Inputs>& ve
   // The program runs on the vertices in batches, then each is given its meanings in turn.
   std::vector<const Inputs*> run;
   run.reserve(vertices.size());
-  const auto outputsOf = [&] {
-    std::vector<VertexOutputs> outputs(run.size());
+  // The batches write every output of each vertex, so the store that the last draw left is written over as it is.
+  const auto outputsOf = [&]() -> const std::vector<VertexOutputs>& {
+    if (outputs_.size() < run.size()) outputs_.resize(run.size());
     for (size_t first = 0; first < run.size(); first += VertexProgram::kBatch) {
       const size_t count = std::min<size_t>(VertexProgram::kBatch, run.size() - first);
-      program.RunBatch(std::span(run).subspan(first, count), std::span(outputs).subspan(first, count));
+      program.RunBatch(std::span(run).subspan(first, count), std::span(outputs_).subspan(first, count));
     }
-    return outputs;
+    return outputs_;
   };
   if (indices.size() != vertices.size()) {
     for (const Inputs& inputs : vertices) run.push_back(&inputs);
-    for (const VertexOutputs& outputs : outputsOf()) shade(outputs);
+    const std::vector<VertexOutputs>& outputs = outputsOf();
+    for (size_t v = 0; v < run.size(); ++v) shade(outputs[v]);
   } else {
     // An index fetches the same inputs wherever it comes, so the program runs on it once.
     std::vector<int32_t> shadedAs(size_t{*std::ranges::max_element(indices)} + 1, -1);
@@ -572,7 +590,7 @@ UnknownField Renderer::Render(Primitive primitive, const std::vector<Inputs>& ve
         run.push_back(&vertices[v]);
       }
     }
-    const std::vector<VertexOutputs> outputs = outputsOf();
+    const std::vector<VertexOutputs>& outputs = outputsOf();
     // Where each index's vertex lies among the clipped ones, once it is there.
     std::vector<int32_t> clippedAs(run.size(), -1);
     for (size_t v = 0; v < vertices.size(); ++v) {

@@ -404,7 +404,7 @@ void VertexProgram::RunBatch(std::span<const std::array<Vector, kInputs>* const>
   }
   for (uint32_t lane = 0; lane < count; ++lane) {
     VertexOutputs& vertex = outputs[lane];
-    for (uint32_t r = 0; r < kOutputs; ++r) vertex.registers[r] = LaneOf(out[r], lane);
+    for (uint32_t r = 0; r < kOutputs; ++r) vertex.registers[r] = written >> r & 1 ? LaneOf(out[r], lane) : Vector{};
     vertex.written = written;
   }
 }

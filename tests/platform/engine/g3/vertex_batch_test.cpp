@@ -1,7 +1,7 @@
 // The vertex engine runs its program on a batch of vertices at once, and makes of each vertex, bit for bit, what a run
 // on that vertex alone makes: every operation, on operands that pick and negate lanes, constants read directly and
 // through the address register, a nop that leaves the last result, both forms of output, and batches that fill only
-// some of their lanes.
+// some of their lanes, into outputs that held another vertex's.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -127,7 +127,11 @@ TEST_F(VertexBatch, EveryVertexComesOutAsItsOwnRunMakesIt) {
       const std::vector<std::array<Vector, kInputs>> inputs = Inputs(count);
       std::vector<const std::array<Vector, kInputs>*> batch;
       for (const auto& vertex : inputs) batch.push_back(&vertex);
-      std::vector<VertexOutputs> together(count);
+      // The batch writes over what the outputs held before.
+      VertexOutputs stale;
+      for (Vector& r : stale.registers) r.fill(7.0f);
+      stale.written = 0xFFFF;
+      std::vector<VertexOutputs> together(count, stale);
       program.RunBatch(batch, together);
       for (size_t v = 0; v < count; ++v) {
         VertexOutputs alone;
