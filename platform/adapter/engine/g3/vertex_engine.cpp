@@ -329,7 +329,11 @@ void VertexProgram::RunBatch(std::span<const std::array<Vector, kInputs>* const>
       case Source::kTemporary: value = &temporaries[operand.index]; break;
       case Source::kInput: value = &in[operand.index]; break;
       case Source::kConstant:
-        for (int c = 0; c < 4; ++c) scratch.component[c] = Row{} + operand.value[c];
+        // Spread as it is: an addition to zero would make -0 of a zero.
+        for (int c = 0; c < 4; ++c) {
+          const float lane = operand.value[c];
+          scratch.component[c] = Row{lane, lane, lane, lane};
+        }
         return scratch;
       case Source::kRelativeConstant: {
         for (uint32_t lane = 0; lane < 4; ++lane) {

@@ -119,7 +119,9 @@ TEST_F(VertexBatch, EveryVertexComesOutAsItsOwnRunMakesIt) {
           {Control(op::kNop, kToOutputSplat, 1, 0b0110), 0, 0, 0},
           {Control(op::kAdd, kToAddress, 0), Operand(kInput, 2), Operand(kConstant, 0, {4, 4, 4, 4}), 0},
           {Control(op::kMultiplyAdd, kToOutput, 2), Operand(kConstant, 0, {0, 1, 2, 3}, 0, true, 0),
-           Operand(kTemporary, 4, {3, 2, 1, 0}, 0b0101), Operand(kConstant, 1, {0, 1, 2, 3}, 0, true, 3)}},
+           Operand(kTemporary, 4, {3, 2, 1, 0}, 0b0101), Operand(kConstant, 1, {0, 1, 2, 3}, 0, true, 3)},
+          // A constant read directly keeps the sign of its zero.
+          {Control(op::kMultiply, kToOutput, 3), Operand(kInput, 0), Operand(kConstant, 1), 0}},
          constants);
     const VertexProgram program = engine.Program();
     ASSERT_EQ(program.Fault(), "");
