@@ -365,13 +365,12 @@ void Engine::BeginRegisterPrimitive(uint32_t code) {
 }
 
 // The latched attributes take the inputs that the input-format register names, in the order of its bits.
-Inputs Engine::LatchedInputs(const Vector& position, const Vector& normal) const {
-  Inputs inputs;
-  for (Vector& input : inputs) input = {0, 0, 0, 1};
+void Engine::LatchInputs(const Vector& position, const Vector& normal, Inputs& inputs) const {
+  inputs.fill({0, 0, 0, 1});
   const uint32_t format = chip_.Stored(kInputFormat) | 1;
   uint32_t next = 0;
-  for (int bit = 0; bit < 32 && next < kInputs; ++bit) {
-    if (!Flag(format, bit)) continue;
+  for (uint32_t bits = format; bits != 0 && next < kInputs; bits &= bits - 1) {
+    const int bit = std::countr_zero(bits);
     Vector& input = inputs[next++];
     if (bit == kPositionBit) input = position;
     if (bit == kNormalBit) input = normal;
@@ -384,7 +383,6 @@ Inputs Engine::LatchedInputs(const Vector& position, const Vector& normal) const
       for (uint32_t lane = 0; lane < 4; ++lane) input[lane] = FloatOf(chip_.Stored(kInputRegisters + 4 * bit + lane));
     }
   }
-  return inputs;
 }
 
 void Engine::AddRegisterVertex(uint32_t position, uint32_t components) {
@@ -398,7 +396,7 @@ void Engine::AddRegisterVertex(uint32_t position, uint32_t components) {
                      components > 3 ? at(position + 3) : 1.0f};
   // The engine takes a normal as a vector whose w is 1, as a stream gives it.
   const Vector normal{at(reg::kNormal), at(reg::kNormal + 1), at(reg::kNormal + 2), 1};
-  registerVertices_.push_back(LatchedInputs(place, normal));
+  LatchInputs(place, normal, registerVertices_.emplace_back());
   registerEdgeFlags_.push_back(edgeFlag_);
   DrawVertex& vertex = registerDraw_->vertices.emplace_back();
   vertex.position = place;
