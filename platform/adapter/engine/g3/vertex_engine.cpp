@@ -346,15 +346,21 @@ void VertexProgram::RunBatch(std::span<const std::array<Vector, kInputs>* const>
       }
     }
     if (operand.whole) return *value;
-    const Rows from = *value;
+    // A relative constant's lanes are picked from a copy, as they are picked into the same place.
+    Rows copy;
+    if (value == &scratch) value = &(copy = scratch);
     for (int c = 0; c < 4; ++c) {
       const uint8_t select = operand.selects[c];
-      const Row pick = select < 4 ? from.component[select] : Row{} + (select == 4 ? 0.0f : 1.0f);
+      const Row pick = select < 4 ? value->component[select] : Row{} + (select == 4 ? 0.0f : 1.0f);
       scratch.component[c] = (operand.negates >> c & 1) != 0 ? -pick : pick;
     }
     return scratch;
   };
   const auto write = [](uint32_t mask, const Rows& value, Rows& target) {
+    if (mask == 0xF) {
+      target = value;
+      return;
+    }
     for (int c = 0; c < 4; ++c) {
       if (mask >> c & 1) target.component[c] = value.component[c];
     }
