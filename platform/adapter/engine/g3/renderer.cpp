@@ -236,6 +236,30 @@ class Assembly {
   };
   using AlikeWrites = std::array<std::optional<AlikeWrite>, 2>;
 
+  // Whether the runs of `count` pixels at `at` in each buffer lie apart, and every pixel of each takes the first
+  // pixel's bytes whole, as one that lies beside itself in memory and whose every bit the write changes.
+  static bool FillsApart(const AlikeWrites& writes, const std::array<uint8_t*, 2>& at, size_t count) {
+    std::array<std::pair<const uint8_t*, const uint8_t*>, 2> runs{};
+    for (size_t w = 0; w < writes.size(); ++w) {
+      if (!writes[w]) continue;
+      const AlikeWrite& write = *writes[w];
+      const uint64_t all = write.bytes >= sizeof(uint64_t) ? ~uint64_t{0} : (uint64_t{1} << 8 * write.bytes) - 1;
+      if (write.surface->bytesPerPixel != write.bytes || (write.mask & all) != all) return false;
+      runs[w] = {at[w], at[w] + count * write.bytes};
+    }
+    return !writes[0] || !writes[1] || runs[0].second <= runs[1].first || runs[1].second <= runs[0].first;
+  }
+
+  // Every pixel of a run that FillsApart found takes the first pixel's bytes.
+  static void FillRun(const AlikeWrite& write, uint8_t* at, size_t count) {
+    if (write.bytes == 4) {
+      const auto first = static_cast<uint32_t>(write.first);
+      for (size_t i = 0; i < count; ++i) std::memcpy(at + 4 * i, &first, 4);
+      return;
+    }
+    for (size_t i = 0; i < count; ++i) std::memcpy(at + i * write.bytes, &write.first, write.bytes);
+  }
+
   // A pixel's bytes in a buffer that an AlikeWrite changes, taking the first pixel's under the mask: `kBytes` of them,
   // or as many as the write says for 0.
   template <uint32_t kBytes>
@@ -361,7 +385,16 @@ class Assembly {
       for (size_t w = 0; w < writes.size() && wholeRun; ++w) {
         if (writes[w]) wholeRun = (at[w] = reachRun(*writes[w], i, rowEnd - i)) != nullptr;
       }
-      // Depth and stencil first, as the stage takes them.
+      // Depth and stencil first, as the stage takes them. Runs in buffers apart, each of whose pixels takes the first
+      // pixel's bytes whole, are filled with them one buffer after the other.
+      if (wholeRun && FillsApart(writes, at, rowEnd - i)) {
+        for (size_t w = writes.size(); w-- > 0;) {
+          if (writes[w]) FillRun(*writes[w], at[w], rowEnd - i);
+        }
+        filled_ += rowEnd - i;
+        i = rowEnd;
+        continue;
+      }
       if (wholeRun) {
         for (; i < rowEnd; ++i, ++filled_) {
           for (size_t w = writes.size(); w-- > 0;) {
