@@ -67,6 +67,25 @@ ClipVertex FromProgram(const VertexOutputs& outputs, uint32_t routing) {
   return out;
 }
 
+// The texture units and combiner of a draw, with a one-pass stage program run on the channels of its values together.
+class StagedShading final : public FragmentShading {
+ public:
+  explicit StagedShading(const Texturing& texturing) : texturing_(texturing), stages_(texturing.OnePassStages()) {}
+
+  bool Active() const override { return texturing_.Active(); }
+  bool UsesUnit(uint32_t unit) const override { return texturing_.UsesUnit(unit); }
+  bool ShadesAlike() const override { return texturing_.ShadesAlike(); }
+  ShadedFragment Run(const TexturedFragment& fragment) const override {
+    if (stages_ == nullptr) return texturing_.Run(fragment);
+    return {.colour =
+                stages_->RunTogether(fragment.primary, fragment.secondary, texturing_.StageRegistersOf(fragment))};
+  }
+
+ private:
+  const Texturing& texturing_;
+  const texture::StageProgram* stages_;
+};
+
 bool ProgramSizesPoints(const Chip& chip) { return !Flag(chip.Stored(reg::kPointOutputs), point_outputs::kStateSize); }
 
 // The whole part of the size that the program wrote, within one pixel and the raster's maximum; a point whose size
@@ -179,7 +198,8 @@ UnknownField Renderer::Render(const Draw& draw) {
   // A program's fog output goes through the fog function of the output control, as the eye's distance does.
   if (!registers.fogFromVertex || shaded) engine.SetFogFunction(registers.state);
   const Texturing texturing(chip_);
-  FragmentStage stage(chip_, registers.state, texturing);
+  const StagedShading shading(texturing);
+  FragmentStage stage(chip_, registers.state, shading);
   Rasteriser rasteriser(stage, stippleCounter_);
 
   std::vector<ClipVertex> vertices;
@@ -230,7 +250,8 @@ UnknownField Renderer::RenderWindowRectangle(const Draw& draw) {
   state.offsetEnabled = {};
   state.fogFunction = FogFunction::kFactor;
   const Texturing texturing(chip_, IsImageRouting(routing));
-  FragmentStage stage(chip_, state, texturing);
+  const StagedShading shading(texturing);
+  FragmentStage stage(chip_, state, shading);
   Rasteriser rasteriser(stage, stippleCounter_);
 
   std::array<WindowVertex, kCorners> corners;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "platform/adapter/engine/g2/registers.h"
 
@@ -29,7 +30,6 @@ constexpr uint32_t kKnownOutputControl = 0x3F | 0x300 | 1u << 11 | 0x70000000;
 constexpr uint32_t kFromVertex = 1;
 
 float Dot3(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-float Dot4(const Vec4& a, const Vec4& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2] + a[3] * b[3]; }
 Vec3 Xyz(const Vec4& v) { return {v[0], v[1], v[2]}; }
 
 Vec3 Normalised(const Vec3& v) {
@@ -46,7 +46,11 @@ VertexEngine::VertexEngine(const Chip& chip, const TclMemory& memory, bool fromI
       outputControl_(chip.Stored(reg::kOutputControl)),
       colourSources_(chip.Stored(reg::kColourSources)),
       inputFormat_(chip.Stored(reg::kInputFormat)),
-      inputCoordinates_(chip.Stored(reg::kInputCoordinates)) {
+      inputCoordinates_(chip.Stored(reg::kInputCoordinates)),
+      combined_(ColumnsOf(tcl_memory::kCombined)),
+      modelview_(ColumnsOf(tcl_memory::kModelview)),
+      normal_(ColumnsOf(tcl_memory::kNormal)),
+      texture0_(ColumnsOf(tcl_memory::kTexture0)) {
   const uint32_t engineControl = chip.Stored(reg::kEngineControl);
   unknownState_.Note((engineControl & engine_control::kProgram) != 0, "engine control: program bits");
   unknownState_.Note((engineControl & engine_control::kTessellates) != 0, "engine control: tessellation");
@@ -59,6 +63,7 @@ VertexEngine::VertexEngine(const Chip& chip, const TclMemory& memory, bool fromI
                        "input coordinates: a set taken from another");
   }
   if (!Flag(lightControl_, light_control::kLighting)) return;
+  registerMaterials_ = {MaterialOf({}, false, nullptr, true), MaterialOf({}, true, nullptr, true)};
 
   using namespace tcl_memory;
   for (uint32_t k = 0; k < kLights; ++k) {
@@ -82,8 +87,30 @@ VertexEngine::VertexEngine(const Chip& chip, const TclMemory& memory, bool fromI
   }
 }
 
-Vec4 VertexEngine::Apply(uint32_t slot, const Vec4& v) const {
-  return {Dot4(Row(slot, 0), v), Dot4(Row(slot, 1), v), Dot4(Row(slot, 2), v), Dot4(Row(slot, 3), v)};
+VertexEngine::Columns VertexEngine::ColumnsOf(uint32_t slot) const {
+  Columns matrix;
+  for (uint32_t row = 0; row < 4; ++row) {
+    const Vec4 values = Row(slot, row);
+    for (uint32_t column = 0; column < 4; ++column) matrix.column[column][row] = values[column];
+  }
+  return matrix;
+}
+
+// The rows' products worked together, a column at a time: each row's terms are still added from the first.
+Vec4 VertexEngine::Apply(const Columns& matrix, const Vec4& v) {
+  using Lanes = float __attribute__((vector_size(16)));
+  const auto lanes = [](const Vec4& column) {
+    Lanes loaded;
+    std::memcpy(&loaded, column.data(), sizeof loaded);
+    return loaded;
+  };
+  Lanes sum = lanes(matrix.column[0]) * v[0];
+  sum = sum + lanes(matrix.column[1]) * v[1];
+  sum = sum + lanes(matrix.column[2]) * v[2];
+  sum = sum + lanes(matrix.column[3]) * v[3];
+  Vec4 result;
+  std::memcpy(result.data(), &sum, sizeof result);
+  return result;
 }
 
 // In object space when the lights are given there, else in eye space. Object space is chosen only when nothing
@@ -93,7 +120,7 @@ Vec4 VertexEngine::Apply(uint32_t slot, const Vec4& v) const {
 Vec3 VertexEngine::Normal(const DrawVertex& vertex) const {
   const Vec4 given = {vertex.normal[0], vertex.normal[1], vertex.normal[2], 0};
   const bool objectSpace = Flag(lightControl_, light_control::kObjectSpace);
-  Vec3 normal = objectSpace ? Xyz(given) : Xyz(Apply(tcl_memory::kNormal, given));
+  Vec3 normal = objectSpace ? Xyz(given) : Xyz(Apply(normal_, given));
   if (!objectSpace && Flag(lightControl_, light_control::kNormalize)) return Normalised(normal);
   if (Flag(lightControl_, light_control::kRescale)) {
     const float factor = memory_.Vector(tcl_memory::kEyeVector)[3];
@@ -102,9 +129,18 @@ Vec3 VertexEngine::Normal(const DrawVertex& vertex) const {
   return normal;
 }
 
-VertexEngine::Material VertexEngine::MaterialOf(const DrawVertex& vertex, bool back, const MaterialWords* words) const {
+VertexEngine::Material VertexEngine::MaterialOf(const DrawVertex& vertex, bool back, const MaterialWords* words,
+                                                bool registersAlone) const {
+  const uint32_t sources = registersAlone ? 0 : colourSources_ >> (back ? 8 : 0);
+  if (words == nullptr && !registersAlone) {
+    Material material = registerMaterials_[back ? 1 : 0];
+    const std::array<Vec4*, 4> colours = {&material.emission, &material.ambient, &material.diffuse, &material.specular};
+    for (uint32_t field = 0; field < colours.size(); ++field) {
+      if ((sources >> 2 * field & 3) == kFromVertex) *colours[field] = vertex.colour;
+    }
+    return material;
+  }
   const uint32_t base = back ? reg::kBackMaterial : reg::kFrontMaterial;
-  const uint32_t sources = colourSources_ >> (back ? 8 : 0);
   const auto stored = [&](uint32_t index) {
     if (words == nullptr) return chip_.Stored(index);
     return index >= reg::kFrontShininess ? (*words)[32 + index - reg::kFrontShininess]
@@ -123,8 +159,8 @@ VertexEngine::Material VertexEngine::MaterialOf(const DrawVertex& vertex, bool b
 
 ClipVertex VertexEngine::Transform(const DrawVertex& vertex, const MaterialWords* material) const {
   ClipVertex out;
-  out.clip = Apply(tcl_memory::kCombined, vertex.position);
-  out.eye = Apply(tcl_memory::kModelview, vertex.position);
+  out.clip = Apply(combined_, vertex.position);
+  out.eye = Apply(modelview_, vertex.position);
 
   using raster::kColour, raster::kSecondary, raster::kFog, raster::kTexture;
   std::copy_n(vertex.colour.begin(), 4, &out.attributes[kColour]);
@@ -146,7 +182,7 @@ ClipVertex VertexEngine::Transform(const DrawVertex& vertex, const MaterialWords
     float* strq = &out.attributes[kTexture + 4 * unit];
     const DrawVertex::Vector& given = vertex.texCoord[unit];
     const Vec4 coordinates = {given[0], given[1], given[3], given[2]};
-    const Vec4 result = unit == 0 ? Apply(tcl_memory::kTexture0, coordinates) : coordinates;
+    const Vec4 result = unit == 0 ? Apply(texture0_, coordinates) : coordinates;
     std::copy_n(result.begin(), 4, strq);
   }
   return out;

@@ -47,10 +47,19 @@ class VertexEngine {
     float shininess;
   };
 
+  // A matrix of the memory by its columns, read once for the draw.
+  struct Columns {
+    std::array<Vec4, 4> column;
+  };
+
   Vec4 Row(uint32_t slot, uint32_t row) const { return memory_.Vector(slot + row); }
-  Vec4 Apply(uint32_t slot, const Vec4& v) const;
+  Columns ColumnsOf(uint32_t slot) const;
+  // Each row's dot product with `v`, its terms added in order.
+  static Vec4 Apply(const Columns& matrix, const Vec4& v);
   Vec3 Normal(const DrawVertex& vertex) const;
-  Material MaterialOf(const DrawVertex& vertex, bool back, const MaterialWords* words) const;
+  // With `registersAlone`, the registers' material whatever the colour sources say.
+  Material MaterialOf(const DrawVertex& vertex, bool back, const MaterialWords* words,
+                      bool registersAlone = false) const;
   // Writes the primary colour and then the secondary colour, four floats each.
   void Light(const DrawVertex& vertex, const Vec4& place, const Vec3& normal, bool back, float* colours,
              const MaterialWords* words) const;
@@ -59,6 +68,9 @@ class VertexEngine {
   const TclMemory& memory_;
   uint32_t lightControl_, outputControl_, colourSources_, inputFormat_, inputCoordinates_;
   std::vector<LightSource> lights_;
+  Columns combined_, modelview_, normal_, texture0_;
+  // The front and back materials as the registers hold them; a vertex may bring its own colours or words.
+  std::array<Material, 2> registerMaterials_{};
   UnknownField unknownState_;
 };
 

@@ -207,9 +207,9 @@ bool Engine::Fetch(uint32_t control, Dwords rest, const std::vector<Array>& arra
   Draw draw{.primitive = Primitive{code}, .format = 0, .fromArrays = walk != kInline, .control = control};
   // Unrecorded, every vertex is decoded into the one set of inputs.
   const bool record = recordsVertices_ || renderer_;
-  std::vector<Inputs> vertices(record ? count : 1, Inputs{});
-  for (Inputs& inputs : vertices)
-    for (Vector& input : inputs) input = {0, 0, 0, 1};
+  Inputs unfetched;
+  unfetched.fill({0, 0, 0, 1});
+  std::vector<Inputs> vertices(record ? count : 1, unfetched);
   const auto target = [&](uint32_t v) -> Inputs& { return vertices[record ? v : 0]; };
   if (walk == kInline) {
     uint32_t size = 0;
@@ -226,6 +226,17 @@ bool Engine::Fetch(uint32_t control, Dwords rest, const std::vector<Array>& arra
     if (arrays.size() != streams->size()) {
       return fail(std::to_string(arrays.size()) + " arrays for " + std::to_string(streams->size()) + " streams");
     }
+    // Each array's elements from the first to the last that the draw reads, where they lie together on the host.
+    const uint32_t last = indices ? *std::ranges::max_element(*indices) : count - 1;
+    std::vector<std::span<const uint8_t>> reached(arrays.size());
+    for (size_t s = 0; s < arrays.size(); ++s) {
+      const Array& array = arrays[s];
+      const uint64_t bytes =
+          4 * (uint64_t{last} * array.stride + std::min(array.words, kFormatWords[(*streams)[s].format]));
+      if (array.words == 0 || array.address + bytes > uint64_t{1} << 32) continue;
+      const std::span<const uint8_t> run = chip_.Reach(array.address, static_cast<uint32_t>(bytes));
+      if (run.size() == bytes) reached[s] = run;
+    }
     std::vector<uint32_t> words;
     for (uint32_t v = 0; v < count; ++v) {
       const uint32_t index = indices ? (*indices)[v] : v;
@@ -235,8 +246,11 @@ bool Engine::Fetch(uint32_t control, Dwords rest, const std::vector<Array>& arra
         const uint32_t needed = kFormatWords[(*streams)[s].format];
         // An array may hold fewer words than the stream's format takes; the rest read as 0.
         std::array<uint32_t, 4> element{};
-        if (array.words == 0 || !chip_.ReadMemory(array.address + 4 * index * array.stride, element.data(),
-                                                  4 * std::min(array.words, needed))) {
+        const uint32_t held = 4 * std::min(array.words, needed);
+        if (!reached[s].empty()) {
+          std::memcpy(element.data(), reached[s].data() + 4 * size_t{index} * array.stride, held);
+        } else if (array.words == 0 ||
+                   !chip_.ReadMemory(array.address + 4 * index * array.stride, element.data(), held)) {
           return fail("an array that cannot be read");
         }
         words.insert(words.end(), element.begin(), element.begin() + needed);
@@ -351,13 +365,12 @@ void Engine::BeginRegisterPrimitive(uint32_t code) {
 }
 
 // The latched attributes take the inputs that the input-format register names, in the order of its bits.
-Inputs Engine::LatchedInputs(const Vector& position, const Vector& normal) const {
-  Inputs inputs;
-  for (Vector& input : inputs) input = {0, 0, 0, 1};
+void Engine::LatchInputs(const Vector& position, const Vector& normal, Inputs& inputs) const {
+  inputs.fill({0, 0, 0, 1});
   const uint32_t format = chip_.Stored(kInputFormat) | 1;
   uint32_t next = 0;
-  for (int bit = 0; bit < 32 && next < kInputs; ++bit) {
-    if (!Flag(format, bit)) continue;
+  for (uint32_t bits = format; bits != 0 && next < kInputs; bits &= bits - 1) {
+    const int bit = std::countr_zero(bits);
     Vector& input = inputs[next++];
     if (bit == kPositionBit) input = position;
     if (bit == kNormalBit) input = normal;
@@ -370,7 +383,6 @@ Inputs Engine::LatchedInputs(const Vector& position, const Vector& normal) const
       for (uint32_t lane = 0; lane < 4; ++lane) input[lane] = FloatOf(chip_.Stored(kInputRegisters + 4 * bit + lane));
     }
   }
-  return inputs;
 }
 
 void Engine::AddRegisterVertex(uint32_t position, uint32_t components) {
@@ -384,7 +396,7 @@ void Engine::AddRegisterVertex(uint32_t position, uint32_t components) {
                      components > 3 ? at(position + 3) : 1.0f};
   // The engine takes a normal as a vector whose w is 1, as a stream gives it.
   const Vector normal{at(reg::kNormal), at(reg::kNormal + 1), at(reg::kNormal + 2), 1};
-  registerVertices_.push_back(LatchedInputs(place, normal));
+  LatchInputs(place, normal, registerVertices_.emplace_back());
   registerEdgeFlags_.push_back(edgeFlag_);
   DrawVertex& vertex = registerDraw_->vertices.emplace_back();
   vertex.position = place;
@@ -413,7 +425,11 @@ void Engine::AddPacketVertices(Dwords data, bool withNormals) {
 void Engine::EndRegisterPrimitive() {
   std::optional<Draw> draw = std::exchange(registerDraw_, std::nullopt);
   if (!draw || (draw->vertices.empty() && draw->unrecorded == 0)) return;
-  Finish(*draw, std::exchange(registerVertices_, {}), std::exchange(registerEdgeFlags_, {}));
+  Finish(*draw, std::move(registerVertices_), registerEdgeFlags_);
+  // The next primitive's vertices go where these were, without growing their store again.
+  registerVertices_ = std::move(draw->inputs);
+  registerVertices_.clear();
+  registerEdgeFlags_.clear();
 }
 
 // The counters that the select register names, added together, to the address written.

@@ -66,7 +66,7 @@ class Engine {
   void AddRegisterVertex(uint32_t position, uint32_t components);
   void AddPacketVertices(CommandProcessor::Dwords data, bool withNormals);
   void EndRegisterPrimitive();
-  Inputs LatchedInputs(const Vector& position, const Vector& normal) const;
+  void LatchInputs(const Vector& position, const Vector& normal, Inputs& inputs) const;
 
   void StoreCounters(uint32_t address);
   void ClearTileFlags(CommandProcessor::Dwords data);

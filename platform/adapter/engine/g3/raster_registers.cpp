@@ -61,7 +61,7 @@ std::optional<ColourTarget> ColourTargetOf(const Chip& chip, uint32_t buffer) {
                                   .pitch = (Field(pitch, 13, 1) << 1) * layout->bytes,
                                   .tiling = TilingOf(pitch),
                                   .bytesPerPixel = layout->bytes,
-                                  .placeOf = PlaceOf},
+                                  .placeOf = PlaceFunctionOf(TilingOf(pitch), layout->bytes)},
                       .layout = layout,
                       .writeMask = ChannelMask(*layout, chip.Stored(reg::kColourMask))};
 }
@@ -211,7 +211,7 @@ Surface DepthSurfaceOf(const Chip& chip) {
           .pitch = (Field(pitch, 13, 2) << 2) * bytes,
           .tiling = TilingOf(pitch),
           .bytesPerPixel = bytes,
-          .placeOf = PlaceOf};
+          .placeOf = PlaceFunctionOf(TilingOf(pitch), bytes)};
 }
 
 bool ViewportMapsPositions(const Chip& chip) {

@@ -241,6 +241,41 @@ class Assembly {
   };
   using AlikeWrites = std::array<std::optional<AlikeWrite>, 2>;
 
+  // Whether the runs of `count` pixels at `at` in each buffer lie apart, and every pixel of each takes the first
+  // pixel's bytes whole, as one that lies beside itself in memory and whose every bit the write changes.
+  static bool FillsApart(const AlikeWrites& writes, const std::array<uint8_t*, 2>& at, size_t count) {
+    std::array<std::pair<const uint8_t*, const uint8_t*>, 2> runs{};
+    for (size_t w = 0; w < writes.size(); ++w) {
+      if (!writes[w]) continue;
+      const AlikeWrite& write = *writes[w];
+      const uint64_t all = write.bytes >= sizeof(uint64_t) ? ~uint64_t{0} : (uint64_t{1} << 8 * write.bytes) - 1;
+      if (write.surface->bytesPerPixel != write.bytes || (write.mask & all) != all) return false;
+      runs[w] = {at[w], at[w] + count * write.bytes};
+    }
+    return !writes[0] || !writes[1] || runs[0].second <= runs[1].first || runs[1].second <= runs[0].first;
+  }
+
+  // Every pixel of a run that FillsApart found takes the first pixel's bytes.
+  static void FillRun(const AlikeWrite& write, uint8_t* at, size_t count) {
+    if (write.bytes == 4) {
+      const auto first = static_cast<uint32_t>(write.first);
+      for (size_t i = 0; i < count; ++i) std::memcpy(at + 4 * i, &first, 4);
+      return;
+    }
+    for (size_t i = 0; i < count; ++i) std::memcpy(at + i * write.bytes, &write.first, write.bytes);
+  }
+
+  // A pixel's bytes in a buffer that an AlikeWrite changes, taking the first pixel's under the mask: `kBytes` of them,
+  // or as many as the write says for 0.
+  template <uint32_t kBytes>
+  static void ChangePixel(const AlikeWrite& write, uint8_t* at) {
+    const uint32_t bytes = kBytes != 0 ? kBytes : write.bytes;
+    uint64_t old = 0;
+    std::memcpy(&old, at, bytes);
+    const uint64_t value = (old & ~write.mask) | (write.first & write.mask);
+    if (value != old) std::memcpy(at, &value, bytes);
+  }
+
   // What a box of pixels shaded alike writes when the tests pass or fail for all of them at once and each changes its
   // bits in the buffers the same way, whatever they hold: no clip rectangles, no blend or logic operation with the old
   // colour, into one buffer of one sample a pixel, and depth and stencil tests that always pass and write a value of
@@ -331,10 +366,13 @@ class Assembly {
       std::memcpy(&write->first, first, write->bytes);
     }
     const auto change = [](const AlikeWrite& write, uint8_t* at) {
-      uint64_t old = 0;
-      std::memcpy(&old, at, write.bytes);
-      const uint64_t value = (old & ~write.mask) | (write.first & write.mask);
-      if (value != old) std::memcpy(at, &value, write.bytes);
+      switch (write.bytes) {
+        case 4: return ChangePixel<4>(write, at);
+        case 2: return ChangePixel<2>(write, at);
+        case 8: return ChangePixel<8>(write, at);
+        case 1: return ChangePixel<1>(write, at);
+        default: return ChangePixel<0>(write, at);
+      }
     };
     // The pixels from `i` to the end of its row, in a linear buffer, where they lie one after another.
     const auto reachRun = [&](const AlikeWrite& write, size_t i, size_t count) -> uint8_t* {
@@ -353,7 +391,16 @@ class Assembly {
       for (size_t w = 0; w < writes.size() && wholeRun; ++w) {
         if (writes[w]) wholeRun = (at[w] = reachRun(*writes[w], i, rowEnd - i)) != nullptr;
       }
-      // Depth and stencil first, as the stage takes them.
+      // Depth and stencil first, as the stage takes them. Runs in buffers apart, each of whose pixels takes the first
+      // pixel's bytes whole, are filled with them one buffer after the other.
+      if (wholeRun && FillsApart(writes, at, rowEnd - i)) {
+        for (size_t w = writes.size(); w-- > 0;) {
+          if (writes[w]) FillRun(*writes[w], at[w], rowEnd - i);
+        }
+        filled_ += rowEnd - i;
+        i = rowEnd;
+        continue;
+      }
       if (wholeRun) {
         for (; i < rowEnd; ++i, ++filled_) {
           for (size_t w = writes.size(); w-- > 0;) {
@@ -451,30 +498,45 @@ void Assemble(Primitive primitive, const std::vector<ClipVertex>& v, Assembly& a
 
 // A set takes its four components from the coordinates that the vertex engine made, unit after unit.
 // The pattern's unit takes the rasteriser's own coordinates in place of any that the vertex engine made for it.
-void RouteSets(const VertexOutputs& outputs, const OutputMap& map, const Routing& routing,
-               const std::optional<PatternCoordinates>& pattern, ClipVertex& vertex) {
-  std::array<float, 8 * 4> stream{};
-  size_t streamed = 0;
-  for (int u = 0; u < 8; ++u) {
-    if (pattern && static_cast<uint32_t>(u) == pattern->unit) {
-      for (uint32_t c = 0; c < pattern->components; ++c) stream[streamed++] = 0.0f;
-      continue;
+// Where each component of each set comes from is the same for every vertex of a draw: an output's lane, 0 or 1.
+class SetSources {
+ public:
+  SetSources(const OutputMap& map, const Routing& routing, const std::optional<PatternCoordinates>& pattern) {
+    // The coordinates in the order the sets find them, each an output's lane or, for the pattern's, 0.
+    std::array<int16_t, 8 * 4> stream{};
+    size_t streamed = 0;
+    for (int u = 0; u < 8; ++u) {
+      if (pattern && static_cast<uint32_t>(u) == pattern->unit) {
+        for (uint32_t c = 0; c < pattern->components; ++c) stream[streamed++] = kZero;
+        continue;
+      }
+      if (map.units[u] < 0) continue;
+      for (uint32_t c = 0; c < std::min(map.components[u], 4u); ++c) {
+        stream[streamed++] = static_cast<int16_t>(4 * map.units[u] + static_cast<int>(c));
+      }
     }
-    if (map.units[u] < 0) continue;
-    const Vector& value = outputs.registers[map.units[u]];
-    for (uint32_t c = 0; c < std::min(map.components[u], 4u); ++c) stream[streamed++] = value[c];
-  }
-  for (uint32_t set = 0; set < raster::kTextureUnits; ++set) {
-    for (uint32_t c = 0; c < 4; ++c) {
-      const uint32_t select = routing.selects[set][c];
-      const size_t at = routing.firstComponent[set] + select;
-      vertex.attributes[kTexture + 4 * set + c] = select == 4     ? 0.0f
-                                                  : select > 4    ? 1.0f
-                                                  : at < streamed ? stream[at]
-                                                                  : 0.0f;
+    for (uint32_t set = 0; set < raster::kTextureUnits; ++set) {
+      for (uint32_t c = 0; c < 4; ++c) {
+        const uint32_t select = routing.selects[set][c];
+        const size_t at = routing.firstComponent[set] + select;
+        sources_[4 * set + c] = select == 4 ? kZero : select > 4 ? kOne : at < streamed ? stream[at] : kZero;
+      }
     }
   }
-}
+
+  void Route(const VertexOutputs& outputs, ClipVertex& vertex) const {
+    for (size_t i = 0; i < sources_.size(); ++i) {
+      const int16_t from = sources_[i];
+      vertex.attributes[kTexture + i] = from >= 0      ? outputs.registers[static_cast<size_t>(from) / 4][from % 4]
+                                        : from == kOne ? 1.0f
+                                                       : 0.0f;
+    }
+  }
+
+ private:
+  static constexpr int16_t kZero = -1, kOne = -2;
+  std::array<int16_t, raster::kTextureUnits * 4> sources_{};
+};
 
 // The enabled user planes, which the driver gives in clip space: a vertex is measured against them by its clip
 // coordinates.
@@ -513,6 +575,7 @@ UnknownField Renderer::Render(Primitive primitive, const std::vector<Inputs>& ve
   if (!vertices.empty() && !program.Fault().empty()) {
     return UnknownField::Of("vertex program: an instruction the engine cannot run");
   }
+  const SetSources sets(map, routing, pattern);
   const auto shade = [&](const VertexOutputs& outputs) {
     ClipVertex& vertex = clipped.emplace_back();
     vertex.clip = vertex.eye = outputs.registers[map.position];
@@ -529,7 +592,7 @@ UnknownField Renderer::Render(Primitive primitive, const std::vector<Inputs>& ve
     vertex.attributes[kFog] = !registers.fog        ? 1.0f
                               : map.colours[1] >= 0 ? outputs.registers[map.colours[1]][3]
                                                     : registers.fogFactor;
-    RouteSets(outputs, map, routing, pattern, vertex);
+    sets.Route(outputs, vertex);
     // A vertex's own size is a whole width in pixels, its whole part and at least one; the register's are halves in
     // sub-pixels.
     if (map.pointSize >= 0) {
@@ -543,17 +606,19 @@ UnknownField Renderer::Render(Primitive primitive, const std::vector<Inputs>& ve
   // The program runs on the vertices in batches, then each is given its meanings in turn.
   std::vector<const Inputs*> run;
   run.reserve(vertices.size());
-  const auto outputsOf = [&] {
-    std::vector<VertexOutputs> outputs(run.size());
+  // The batches write every output of each vertex, so the store that the last draw left is written over as it is.
+  const auto outputsOf = [&]() -> const std::vector<VertexOutputs>& {
+    if (outputs_.size() < run.size()) outputs_.resize(run.size());
     for (size_t first = 0; first < run.size(); first += VertexProgram::kBatch) {
       const size_t count = std::min<size_t>(VertexProgram::kBatch, run.size() - first);
-      program.RunBatch(std::span(run).subspan(first, count), std::span(outputs).subspan(first, count));
+      program.RunBatch(std::span(run).subspan(first, count), std::span(outputs_).subspan(first, count));
     }
-    return outputs;
+    return outputs_;
   };
   if (indices.size() != vertices.size()) {
     for (const Inputs& inputs : vertices) run.push_back(&inputs);
-    for (const VertexOutputs& outputs : outputsOf()) shade(outputs);
+    const std::vector<VertexOutputs>& outputs = outputsOf();
+    for (size_t v = 0; v < run.size(); ++v) shade(outputs[v]);
   } else {
     // An index fetches the same inputs wherever it comes, so the program runs on it once.
     std::vector<int32_t> shadedAs(size_t{*std::ranges::max_element(indices)} + 1, -1);
@@ -564,7 +629,7 @@ UnknownField Renderer::Render(Primitive primitive, const std::vector<Inputs>& ve
         run.push_back(&vertices[v]);
       }
     }
-    const std::vector<VertexOutputs> outputs = outputsOf();
+    const std::vector<VertexOutputs>& outputs = outputsOf();
     // Where each index's vertex lies among the clipped ones, once it is there.
     std::vector<int32_t> clippedAs(run.size(), -1);
     for (size_t v = 0; v < vertices.size(); ++v) {

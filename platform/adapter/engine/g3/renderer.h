@@ -36,6 +36,7 @@ class Renderer {
   const VertexEngine& engine_;
   uint32_t stippleCounter_ = 0;
   std::array<uint64_t, 2> counters_{};
+  std::vector<VertexOutputs> outputs_;  // What the program made of a draw's vertices, kept for the next draw's.
 };
 
 }  // namespace sim::g3

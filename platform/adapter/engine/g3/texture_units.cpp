@@ -387,7 +387,7 @@ void TextureUnits::ReadSlot(const Chip& chip, uint32_t slot) {
                            uint32_t y) { return format.Decode(element, x, y); },
         .elementBytes = format.ElementBytes(),
         .blocks = format.Blocks(),
-        .placeOf = PlaceOf,
+        .placeOf = PlaceFunctionOf(tiling, format.ElementBytes()),
         .bytes = pitched ? written : std::max(written, LevelStepBytes(format, baseTiling, width, height))};
     if (sameAs) shape.decode = nullptr;
     for (uint32_t face = 0; face < faces; ++face) {

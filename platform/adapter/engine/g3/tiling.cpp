@@ -1,5 +1,7 @@
 #include "platform/adapter/engine/g3/tiling.h"
 
+#include <bit>
+
 namespace sim::g3 {
 namespace {
 
@@ -107,6 +109,43 @@ uint32_t TiledOffset(uint32_t bytesPerPixel, uint32_t pitchPixels, uint32_t flag
 uint32_t PlaceOf(const Surface& surface, uint32_t x, uint32_t y) {
   const uint32_t bytes = surface.bytesPerPixel == 0 ? 1 : surface.bytesPerPixel;
   return Offset(bytes, PitchInPixels(surface.pitch, bytes), surface.tiling, x, y);
+}
+
+namespace {
+
+// PlaceOf with the tiling and the size known, so that only the steps of that tiling remain.
+template <uint32_t kFlags, uint32_t kBytes>
+uint32_t PlaceAs(const Surface& surface, uint32_t x, uint32_t y) {
+  return Offset(kBytes, surface.pitch >> std::countr_zero(kBytes), kFlags, x, y);
+}
+
+template <uint32_t kBytes>
+Surface::PixelPlace PlaceOfSize(uint32_t flags) {
+  constexpr uint32_t kMacro = Surface::kMacroTiled, kMicro = Surface::kMicroTiled, kSquare = Surface::kSquareMicroTiled;
+  // Offset reads the micro bit before the square one, and no other.
+  switch (flags & (kMacro | kMicro | kSquare)) {
+    case 0: return PlaceAs<0, kBytes>;
+    case kMacro: return PlaceAs<kMacro, kBytes>;
+    case kMicro:
+    case kMicro | kSquare: return PlaceAs<kMicro, kBytes>;
+    case kMacro | kMicro:
+    case kMacro | kMicro | kSquare: return PlaceAs<kMacro | kMicro, kBytes>;
+    case kSquare: return PlaceAs<kSquare, kBytes>;
+    default: return PlaceAs<kMacro | kSquare, kBytes>;
+  }
+}
+
+}  // namespace
+
+Surface::PixelPlace PlaceFunctionOf(uint32_t flags, uint32_t bytesPerPixel) {
+  switch (bytesPerPixel) {
+    case 1: return PlaceOfSize<1>(flags);
+    case 2: return PlaceOfSize<2>(flags);
+    case 4: return PlaceOfSize<4>(flags);
+    case 8: return PlaceOfSize<8>(flags);
+    case 16: return PlaceOfSize<16>(flags);
+    default: return PlaceOf;
+  }
 }
 
 }  // namespace sim::g3

@@ -14,4 +14,8 @@ uint32_t TiledOffset(uint32_t bytesPerPixel, uint32_t pitchPixels, uint32_t flag
 // The surface's own pitch is in bytes.
 uint32_t PlaceOf(const Surface& surface, uint32_t x, uint32_t y);
 
+// PlaceOf for surfaces of one tiling and pixel size, its steps chosen once for them: a sampler takes four places for
+// each bilinear sample. PlaceOf itself for a size that has no such form.
+Surface::PixelPlace PlaceFunctionOf(uint32_t flags, uint32_t bytesPerPixel);
+
 }  // namespace sim::g3

@@ -66,9 +66,13 @@ uint32_t OperandsRead(uint32_t code) {
       result = Splat(double{a[0]} * b[0] + double{a[1]} * b[1] + double{a[2]} * b[2] + double{w} * b[3]);
       return true;
     case kDoubleMultiplyAddToo: lanes([](double p, double q, double r) { return 2 * p * q + r; }); return true;
-    // Clamped to the third operand's x below and its w above.
+    // Clamped to the third operand's x below and its w above, the upper bound tried first: bounds that cross give
+    // w to a product above it and x to any other.
     case kClampedMultiply:
-      lanes([&](double p, double q, double) { return std::clamp(p * q, double{c[0]}, double{c[3]}); });
+      lanes([&](double p, double q, double) {
+        const double product = p * q, lowest = c[0], highest = c[3];
+        return product > highest ? highest : product < lowest ? lowest : product;
+      });
       return true;
     case kLogarithmParts: {
       if (w == 0) {
@@ -325,7 +329,11 @@ void VertexProgram::RunBatch(std::span<const std::array<Vector, kInputs>* const>
       case Source::kTemporary: value = &temporaries[operand.index]; break;
       case Source::kInput: value = &in[operand.index]; break;
       case Source::kConstant:
-        for (int c = 0; c < 4; ++c) scratch.component[c] = Row{} + operand.value[c];
+        // Spread as it is: an addition to zero would make -0 of a zero.
+        for (int c = 0; c < 4; ++c) {
+          const float lane = operand.value[c];
+          scratch.component[c] = Row{lane, lane, lane, lane};
+        }
         return scratch;
       case Source::kRelativeConstant: {
         for (uint32_t lane = 0; lane < 4; ++lane) {
@@ -338,15 +346,21 @@ void VertexProgram::RunBatch(std::span<const std::array<Vector, kInputs>* const>
       }
     }
     if (operand.whole) return *value;
-    const Rows from = *value;
+    // A relative constant's lanes are picked from a copy, as they are picked into the same place.
+    Rows copy;
+    if (value == &scratch) value = &(copy = scratch);
     for (int c = 0; c < 4; ++c) {
       const uint8_t select = operand.selects[c];
-      const Row pick = select < 4 ? from.component[select] : Row{} + (select == 4 ? 0.0f : 1.0f);
+      const Row pick = select < 4 ? value->component[select] : Row{} + (select == 4 ? 0.0f : 1.0f);
       scratch.component[c] = (operand.negates >> c & 1) != 0 ? -pick : pick;
     }
     return scratch;
   };
   const auto write = [](uint32_t mask, const Rows& value, Rows& target) {
+    if (mask == 0xF) {
+      target = value;
+      return;
+    }
     for (int c = 0; c < 4; ++c) {
       if (mask >> c & 1) target.component[c] = value.component[c];
     }
@@ -400,7 +414,7 @@ void VertexProgram::RunBatch(std::span<const std::array<Vector, kInputs>* const>
   }
   for (uint32_t lane = 0; lane < count; ++lane) {
     VertexOutputs& vertex = outputs[lane];
-    for (uint32_t r = 0; r < kOutputs; ++r) vertex.registers[r] = LaneOf(out[r], lane);
+    for (uint32_t r = 0; r < kOutputs; ++r) vertex.registers[r] = written >> r & 1 ? LaneOf(out[r], lane) : Vector{};
     vertex.written = written;
   }
 }

@@ -36,7 +36,7 @@ class VertexProgram {
   const std::string& Fault() const { return fault_; }
   void Run(const std::array<Vector, kInputs>& inputs, VertexOutputs& outputs) const;
   // The program on up to kBatch vertices at once, each instruction taken once for all of them: each vertex's outputs
-  // are what Run makes of its inputs.
+  // are what Run makes of its inputs in outputs that start at zero, whatever they held before.
   static constexpr uint32_t kBatch = 4;
   void RunBatch(std::span<const std::array<Vector, kInputs>* const> inputs, std::span<VertexOutputs> outputs) const;
 

@@ -135,4 +135,20 @@ Rgba Texturing::Shade(const TexturedFragment& fragment) const {
   return previous;
 }
 
+const texture::StageProgram* Texturing::OnePassStages() const {
+  if (imageOnly_ || !units_.stages || units_.stages->twoPasses) return nullptr;
+  return &*units_.stages;
+}
+
+texture::StageRegisters Texturing::StageRegistersOf(const TexturedFragment& fragment) const {
+  std::array<texture::Rgba, texture::kUnits> textures{};
+  for (uint32_t n = 0; n < texture::kUnits; ++n) {
+    const texture::Unit& unit = units_.units[n];
+    if (unit.samples) textures[n] = Sample(unit, n, fragment, textures);
+  }
+  texture::StageRegisters registers{};
+  std::copy_n(textures.begin(), texture::kUnits, registers.begin());
+  return registers;
+}
+
 }  // namespace sim::raster

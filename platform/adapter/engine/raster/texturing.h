@@ -107,6 +107,10 @@ class Texturing final : public FragmentShading {
   const UnknownField& UnknownState() const { return unknownState_; }
 
   Rgba Shade(const TexturedFragment& fragment) const;
+  // The second generation's combiner where Shade runs it in one pass on the units' texels, else none.
+  const texture::StageProgram* OnePassStages() const;
+  // The registers that Shade hands that combiner: each sampling unit's texel, the others zero.
+  texture::StageRegisters StageRegistersOf(const TexturedFragment& fragment) const;
 
  private:
   texture::Rgba Sample(const texture::Unit& unit, uint32_t index, const TexturedFragment& fragment,

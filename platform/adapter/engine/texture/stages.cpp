@@ -1,6 +1,7 @@
 #include "platform/adapter/engine/texture/stages.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/adapter/engine/texture/bump.h"
 #include "platform/adapter/engine/texture/registers.h"
@@ -377,5 +378,101 @@ void RunStages(const std::vector<DecodedStage>& stages, const Rgba& primary, con
 }
 
 }  // namespace
+
+}  // namespace sim::texture
+
+namespace sim::texture {
+namespace {
+
+// A value's four channels together, in the order of Rgba.
+using Channels = float __attribute__((vector_size(16)));
+using ChannelMask = int32_t __attribute__((vector_size(16)));
+
+[[gnu::always_inline]] inline Channels Load(const Rgba& value) {
+  Channels channels;
+  std::memcpy(&channels, value.data(), sizeof channels);
+  return channels;
+}
+[[gnu::always_inline]] inline void Store(Channels channels, Rgba& value) {
+  std::memcpy(value.data(), &channels, sizeof channels);
+}
+[[gnu::always_inline]] inline Channels Spread(float value) { return Channels{value, value, value, value}; }
+[[gnu::always_inline]] inline Channels Choose(ChannelMask mask, Channels a, Channels b) { return mask ? a : b; }
+
+// ArgumentOf's steps on the four channels at once. ArgumentOf<3> leaves alpha unmodified, but a colour instruction
+// reads only red, green and blue of its arguments, and spreads no other over the three.
+[[gnu::always_inline]] inline Channels ArgumentTogether(const DecodedArgument& argument, const File& file) {
+  Channels value = Load(file[argument.source]);
+  if (argument.spread < 4) value = Spread(value[argument.spread]);
+  if (const uint32_t modifiers = argument.modifiers; modifiers != 0) {
+    if (modifiers & kComplement) value = 1.0f - value;
+    if (modifiers & kBias) value = value - 0.5f;
+    if (modifiers & kDouble) value = value * 2.0f;
+    if (modifiers & kNegate) value = -value;
+  }
+  if (argument.replicate != 0) {
+    const float spread = value[argument.replicate - 1];
+    value = Channels{spread, spread, spread, value[3]};
+  }
+  return value;
+}
+
+[[gnu::always_inline]] inline float Dot3Of(Channels a, Channels b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+// EvaluateDecoded's operations on channels taken together; a dot product fills all four. The channels past those an
+// instruction keeps are not looked at.
+[[gnu::always_inline]] inline Channels EvaluateTogether(const DecodedInstruction& instruction, const File& file,
+                                                        float alphaProduct) {
+  const Channels a = ArgumentTogether(instruction.arguments[0], file);
+  const Channels b = ArgumentTogether(instruction.arguments[1], file);
+  const Channels c = ArgumentTogether(instruction.arguments[2], file);
+  switch (instruction.operation) {
+    case kMultiplyAdd: return a * b + c;
+    case kConditionNotNegative: return Choose(c >= 0.0f, a, b);
+    case kLerp: return c * b + (1.0f - c) * a;
+    case kDot3: return Spread(Dot3Of(a, b));
+    case kDot4: return Spread(Dot3Of(a, b) + alphaProduct);
+    case kConditionAboveHalf: return Choose(c > 0.5f, a, b);
+    case kDot2Add: return Spread(a[0] * b[0] + a[1] * b[1] + c[2]);
+    default: return Channels{};
+  }
+}
+
+// ScaledBy on each channel.
+[[gnu::always_inline]] inline Channels ScaledTogether(const DecodedInstruction& instruction, Channels value) {
+  value *= instruction.scale;
+  if (!instruction.clamps) return value;
+  value = Choose(value < 0.0f, Channels{}, value);
+  return Choose(1.0f < value, Spread(1.0f), value);
+}
+
+}  // namespace
+
+Rgba StageProgram::RunTogether(const Rgba& primary, const Rgba& secondary, const StageRegisters& registers) const {
+  file[kFilePrimary] = primary;
+  file[kFileSecondary] = secondary;
+  std::memcpy(&file[kFileRegisters], registers.data(), sizeof registers);
+  // The channels that a colour instruction writes, by its write-disable bits: blue, green and red from the lowest.
+  static constexpr ChannelMask kWritten[8] = {{-1, -1, -1, 0}, {-1, -1, 0, 0}, {-1, 0, -1, 0}, {-1, 0, 0, 0},
+                                              {0, -1, -1, 0},  {0, -1, 0, 0},  {0, 0, -1, 0},  {0, 0, 0, 0}};
+  for (const DecodedStage& stage : decoded) {
+    // An alpha argument is the alpha channel of the argument taken whole: its spread channel, then its modifiers.
+    float alphaProduct = 0;
+    if (stage.colour.operation == kDot4) {
+      alphaProduct = ArgumentTogether(stage.alpha.arguments[0], file)[kAlphaChannel] *
+                     ArgumentTogether(stage.alpha.arguments[1], file)[kAlphaChannel];
+    }
+    const Channels colour = EvaluateTogether(stage.colour, file, alphaProduct);
+    const float alpha = stage.alphaTakesDot ? colour[0] : EvaluateTogether(stage.alpha, file, 0)[kAlphaChannel];
+    if (stage.colour.target != 0) {
+      Rgba& target = file[kFileRegisters + stage.colour.target - 1];
+      Store(Choose(kWritten[stage.writeDisable & 7], ScaledTogether(stage.colour, colour), Load(target)), target);
+    }
+    if (stage.alpha.target != 0) {
+      file[kFileRegisters + stage.alpha.target - 1][kAlphaChannel] = ScaledBy(stage.alpha, alpha);
+    }
+  }
+  return file[kFileRegisters];
+}
 
 }  // namespace sim::texture

@@ -80,6 +80,8 @@ struct StageProgram {
   // The stages that the pixel control enables, in order, with the constants they may name.
   static StageProgram Read(const Chip& chip);
   Rgba Run(const Rgba& primary, const Rgba& secondary, const StageRegisters& registers) const;
+  // What Run answers, each instruction taking the channels of its values together rather than one by one.
+  Rgba RunTogether(const Rgba& primary, const Rgba& secondary, const StageRegisters& registers) const;
   StageRegisters RunFirstPass(const Rgba& primary, const Rgba& secondary, const StageRegisters& registers) const;
 };
 

@@ -299,10 +299,13 @@ TEST_F(ThirdGeneration, ASampledBufferTakesTheColourInEverySampleAndTheResolveAv
   EXPECT_EQ(At(colour, 1, 0), kPlain) << "the resolve point draws nothing";
 }
 
-// The colour that the vertex engine's operations make of constants 0 (0.5), 1 (0.25), 2 (2) and 3 (0.1, 0, 0, 0.3),
-// each operation's three operands naming them in turn.
+// The colour that the vertex engine's operations make of constants 0 (0.5), 1 (0.25), 2 (2), 3 (0.1, 0, 0, 0.3) and
+// 4 (0.6, 0, 0, 0.2), each operation's three operands naming them in turn. The clamp's bounds in 4 cross: the upper
+// one is tried first, so a product above it takes it and any other the lower.
 TEST_F(ThirdGeneration, TheVertexEnginesOperationsTakeTheirOperandsAsTheGeneratorGivesThem) {
-  Constants(0, {{0.5f, 0.5f, 0.5f, 0.5f}, {0.25f, 0.25f, 0.25f, 0.25f}, {2, 2, 2, 2}, {0.1f, 0, 0, 0.3f}});
+  Constants(
+      0,
+      {{0.5f, 0.5f, 0.5f, 0.5f}, {0.25f, 0.25f, 0.25f, 0.25f}, {2, 2, 2, 2}, {0.1f, 0, 0, 0.3f}, {0.6f, 0, 0, 0.2f}});
   const auto constant = [](uint32_t k) { return 0x00D10002 | k << 5; };
   const struct {
     const char* what;
@@ -312,9 +315,11 @@ TEST_F(ThirdGeneration, TheVertexEnginesOperationsTakeTheirOperandsAsTheGenerato
       {"power", 0x45, 0, 1, 2, 0x40404040},
       {"clamped power", 0x4F, 2, 1, 2, 0xFFFFFFFF},
       {"clamped multiply", 0x0C, 0, 2, 3, 0x4D4D4D4D},
+      {"clamped multiply above crossed bounds", 0x0C, 0, 2, 4, 0x33333333},
+      {"clamped multiply below crossed bounds", 0x0C, 0, 1, 4, 0x99999999},
   };
   for (const auto& c : cases) {
-    Program({Copy(0, 0), {c.opcode | 0x200 | 1 << 13 | 0xF << 20, constant(c.a), constant(c.b), constant(c.c)}}, 4);
+    Program({Copy(0, 0), {c.opcode | 0x200 | 1 << 13 | 0xF << 20, constant(c.a), constant(c.b), constant(c.c)}}, 5);
     Run(ClearPoint(0.5f, 0.5f, 6, 6));
     EXPECT_EQ(At(colour, 0, 0), c.expected) << c.what;
   }

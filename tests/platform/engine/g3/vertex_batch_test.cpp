@@ -1,7 +1,7 @@
 // The vertex engine runs its program on a batch of vertices at once, and makes of each vertex, bit for bit, what a run
 // on that vertex alone makes: every operation, on operands that pick and negate lanes, constants read directly and
 // through the address register, a nop that leaves the last result, both forms of output, and batches that fill only
-// some of their lanes.
+// some of their lanes, into outputs that held another vertex's.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -119,7 +119,9 @@ TEST_F(VertexBatch, EveryVertexComesOutAsItsOwnRunMakesIt) {
           {Control(op::kNop, kToOutputSplat, 1, 0b0110), 0, 0, 0},
           {Control(op::kAdd, kToAddress, 0), Operand(kInput, 2), Operand(kConstant, 0, {4, 4, 4, 4}), 0},
           {Control(op::kMultiplyAdd, kToOutput, 2), Operand(kConstant, 0, {0, 1, 2, 3}, 0, true, 0),
-           Operand(kTemporary, 4, {3, 2, 1, 0}, 0b0101), Operand(kConstant, 1, {0, 1, 2, 3}, 0, true, 3)}},
+           Operand(kTemporary, 4, {3, 2, 1, 0}, 0b0101), Operand(kConstant, 1, {0, 1, 2, 3}, 0, true, 3)},
+          // A constant read directly keeps the sign of its zero.
+          {Control(op::kMultiply, kToOutput, 3), Operand(kInput, 0), Operand(kConstant, 1), 0}},
          constants);
     const VertexProgram program = engine.Program();
     ASSERT_EQ(program.Fault(), "");
@@ -127,7 +129,11 @@ TEST_F(VertexBatch, EveryVertexComesOutAsItsOwnRunMakesIt) {
       const std::vector<std::array<Vector, kInputs>> inputs = Inputs(count);
       std::vector<const std::array<Vector, kInputs>*> batch;
       for (const auto& vertex : inputs) batch.push_back(&vertex);
-      std::vector<VertexOutputs> together(count);
+      // The batch writes over what the outputs held before.
+      VertexOutputs stale;
+      for (Vector& r : stale.registers) r.fill(7.0f);
+      stale.written = 0xFFFF;
+      std::vector<VertexOutputs> together(count, stale);
       program.RunBatch(batch, together);
       for (size_t v = 0; v < count; ++v) {
         VertexOutputs alone;
