@@ -633,7 +633,8 @@ TEST_P(Generations, TheCurrentFogCoordinateIsFoggedByTheFogInForce) {
       std::string_view(reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS))).find("GL_EXT_fog_coord ") !=
       std::string_view::npos;
   ShutDown();
-  if (!coordinates) GTEST_SKIP() << "no fog coordinates on this board";
+  // Every board offers the fog coordinate; one that stopped would leave the face unfogged by it.
+  ASSERT_TRUE(coordinates) << "the board offers no fog coordinate";
   for (const Change& change : kChanges) {
     SCOPED_TRACE(change.name);
     ExpectTheRoadsAgree([&](int width, int height) {
